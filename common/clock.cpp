@@ -1,0 +1,13 @@
+#include "common/clock.h"
+
+#include <sys/time.h>
+
+namespace common {
+
+std::int32_t EpochSeconds() {
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    return static_cast<std::int32_t>(tv.tv_sec);
+}
+
+}  // namespace common

@@ -1,0 +1,66 @@
+#include "common/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/fail.h"
+
+namespace common {
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return true;
+    return errno != ENOENT;
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+// Only reached when a run leaves a file open on its way to another failure.
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+File File::OpenRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) IoFailErrno("open", path);
+    return File(fd, path);
+}
+
+std::size_t File::Read(char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) IoFailErrno("read", path_);
+    }
+}
+
+void File::WriteAll(std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) IoFailErrno("write", path_);
+        if (n == 0) IoFail(EIO, "write", path_);
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void File::Close() {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0) IoFailErrno("close", path_);
+}
+
+}  // namespace common

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file.h"
+
+namespace common {
+
+// Reads a text file line by line in large blocks. A line ends at LF, CR or
+// CR LF; a line is cut to its first 255 characters and the rest of it skipped;
+// a last line without an end is still a line. Lines are handed out in place:
+// a view stays valid until the next call.
+class LineReader {
+public:
+    explicit LineReader(File& file, std::size_t block_size = 1 << 16);
+
+    // No characters left.
+    bool AtEnd();
+    // The next line; empty when there is none left.
+    std::string_view ReadLine();
+    // Only blanks, tabs and line ends remain. Consumes nothing.
+    bool OnlyBlanksLeft();
+
+private:
+    // Moves what is unread to the front, grows the buffer when it is full,
+    // and reads one more block. False at the end of the file.
+    bool Fill();
+    void Settle();
+
+    File& file_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::size_t next_cr_ = 0;  // no CR in [pos_, next_cr_) of the buffer
+    bool eof_ = false;
+    bool skip_lf_ = false;  // the last line ended at a CR: an LF may follow
+    std::string cut_;       // the kept head of a line longer than one block
+};
+
+}  // namespace common

@@ -1,0 +1,76 @@
+#include "netchart/bitmap/bitmap.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+#include "common/fail.h"
+
+namespace bitmap {
+namespace {
+
+constexpr char kOutputName[] = "standard output";
+
+void Put16(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+    Put16(at, v);
+    Put16(at + 2, v >> 16);
+}
+
+void WriteChecked(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) common::IoFailErrno("write", kOutputName);
+        if (n == 0) common::IoFail(EIO, "write", kOutputName);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height) {
+    std::array<std::uint8_t, kHeaderBytes> h{};
+    std::uint32_t w = static_cast<std::uint32_t>(width);
+    std::uint32_t ht = static_cast<std::uint32_t>(height);
+    h[0] = 'B';
+    h[1] = 'M';
+    Put32(&h[2], RowBytes(width) * ht + kHeaderBytes);  // file size
+    Put32(&h[10], kHeaderBytes);                         // pixel data offset
+    Put32(&h[14], 40);                                   // information header size
+    Put32(&h[18], w);
+    Put32(&h[22], ht);  // positive: rows stored bottom-up
+    Put16(&h[26], 1);   // planes
+    Put16(&h[28], 24);  // bits per pixel
+    return h;
+}
+
+void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
+    std::array<std::uint8_t, kHeaderBytes> header = BitmapHeader(width, height);
+    WriteChecked(fd, header.data(), 2);
+    WriteChecked(fd, header.data() + 2, 12);
+    WriteChecked(fd, header.data() + 14, 40);
+
+    std::vector<std::uint8_t> row(RowBytes(width), 0);
+    const std::size_t h = static_cast<std::size_t>(height);
+    for (int y = height - 1; y >= 0; --y) {
+        std::uint8_t* out = row.data();
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t c = pixels[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)];
+            *out++ = static_cast<std::uint8_t>(c);
+            *out++ = static_cast<std::uint8_t>(c >> 8);
+            *out++ = static_cast<std::uint8_t>(c >> 16);
+        }
+        WriteChecked(fd, row.data(), row.size());
+    }
+    if (::close(fd) != 0) common::IoFailErrno("close", kOutputName);
+}
+
+}  // namespace bitmap

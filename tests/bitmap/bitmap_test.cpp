@@ -1,0 +1,75 @@
+#include "netchart/bitmap/bitmap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> v) {
+    std::vector<std::uint8_t> out;
+    for (int b : v) out.push_back(static_cast<std::uint8_t>(b));
+    out.resize(bitmap::kHeaderBytes, 0);
+    return out;
+}
+
+TEST(BitmapHeader, MatchesBothChartPictures) {
+    auto traffic = bitmap::BitmapHeader(620, 140);
+    EXPECT_EQ(std::vector<std::uint8_t>(traffic.begin(), traffic.end()),
+              Bytes({0x42, 0x4D, 0x66, 0xF9, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00,
+                     0x00, 0x28, 0x00, 0x00, 0x00, 0x6C, 0x02, 0x00, 0x00, 0x8C, 0x00, 0x00, 0x00,
+                     0x01, 0x00, 0x18, 0x00}));
+    auto temp = bitmap::BitmapHeader(1460, 220);
+    EXPECT_EQ(std::vector<std::uint8_t>(temp.begin(), temp.end()),
+              Bytes({0x42, 0x4D, 0x46, 0xB4, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00,
+                     0x00, 0x28, 0x00, 0x00, 0x00, 0xB4, 0x05, 0x00, 0x00, 0xDC, 0x00, 0x00, 0x00,
+                     0x01, 0x00, 0x18, 0x00}));
+}
+
+std::string WriteToFile(const std::vector<std::uint32_t>& pixels, int w, int h) {
+    TempDir dir;
+    int fd = ::open((dir / "out.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bitmap::WriteBitmap(pixels.data(), w, h, fd);
+    return sandbox::ReadFile(dir / "out.bmp");
+}
+
+TEST(WriteBitmap, StoresRowsBottomUpInBlueGreenRedOrder) {
+    // 2 by 2: [x][y] column after column, y = 0 at the top.
+    std::vector<std::uint32_t> pixels = {0xFF112233, 0x00445566, 0x7F778899, 0x00AABBCC};
+    std::string file = WriteToFile(pixels, 2, 2);
+    ASSERT_EQ(file.size(), 54u + 2 * 8);
+    // Bottom row first: (0,1) then (1,1), two pad bytes; then the top row.
+    EXPECT_EQ(file.substr(54),
+              std::string("\x66\x55\x44\xCC\xBB\xAA\0\0\x33\x22\x11\x99\x88\x77\0\0", 16));
+}
+
+TEST(WriteBitmap, PadsA621PixelRowWithOneZeroByte) {
+    std::vector<std::uint32_t> pixels(621 * 3, 0xFFFFFF);
+    std::string file = WriteToFile(pixels, 621, 3);
+    EXPECT_EQ(bitmap::RowBytes(621), 1864u);
+    ASSERT_EQ(file.size(), 54u + 3 * 1864);
+    auto header = bitmap::BitmapHeader(621, 3);
+    EXPECT_EQ(file.substr(0, 54), std::string(header.begin(), header.end()));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(file[54 + row * 1864 + 1862], '\xFF');
+        EXPECT_EQ(file[54 + row * 1864 + 1863], '\0');
+    }
+}
+
+TEST(WriteBitmap, AFailedWriteEndsTheRunWithItsErrorNumber) {
+    std::vector<std::uint32_t> pixels(4, 0);
+    EXPECT_EXIT(
+        {
+            int fd = ::open("/dev/full", O_WRONLY);
+            bitmap::WriteBitmap(pixels.data(), 2, 2, fd);
+        },
+        ::testing::ExitedWithCode(ENOSPC), "");
+}
+
+}  // namespace
