@@ -1,0 +1,42 @@
+#include "tempsampler/sensors.h"
+
+#include "common/command.h"
+#include "common/file.h"
+#include "common/linereader.h"
+#include "tempsampler/paths.h"
+
+namespace tempsampler {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::int32_t TwoDigitValue(std::string_view line) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        if (IsDigit(line[i]) && IsDigit(line[i + 1]))
+            return (line[i] - '0') * 10 + (line[i + 1] - '0');
+    }
+    return -1;
+}
+
+Long3 ReadSensors(const std::string& command) {
+    common::CaptureCommand(command, paths::kReport);
+    Long3 temps = {-1, -1, -1};
+    if (!common::FileExists(paths::kReport)) return temps;
+
+    common::File report = common::File::OpenRead(paths::kReport);
+    common::LineReader lines(report);
+    while (!lines.AtEnd()) {
+        std::string_view line = lines.ReadLine();
+        if (line.starts_with("M/B")) temps[1] = TwoDigitValue(line);
+        if (line.starts_with("CPU")) temps[0] = TwoDigitValue(line);
+        if (line.starts_with("temp3")) temps[2] = TwoDigitValue(line);
+    }
+    report.Close();
+    return temps;
+}
+
+}  // namespace tempsampler

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tempsampler {
+
+// The three readings of one sample: the "CPU" line, the "M/B" line, the
+// "temp3" line. A reading is 0..99, or -1 when none was found.
+using Long3 = std::array<std::int32_t, 3>;
+
+// The first pair of adjacent decimal digits anywhere in the line, as a
+// two-digit number; -1 when there is none.
+std::int32_t TwoDigitValue(std::string_view line);
+
+// Runs the report command into the scratch report and picks the three
+// readings out of it. Every line that starts with a prefix assigns its
+// reading, so the last such line decides, even when it holds no digit pair.
+Long3 ReadSensors(const std::string& command);
+
+}  // namespace tempsampler
