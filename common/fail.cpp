@@ -53,7 +53,9 @@ void FailWithMessage(std::string_view message, int status) {
     Exit(status);
 }
 
-void RemoveOnFailure(std::string path) { PendingRemoval() = std::move(path); }
+void RemoveOnFailure(std::string path) {
+    PendingRemoval() = std::move(path);
+}
 
 void WriteStdout(std::string_view text) {
     while (!text.empty()) {

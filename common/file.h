@@ -11,7 +11,7 @@ bool FileExists(const std::string& path);
 // An open file descriptor whose every operation is checked: a failure ends
 // the run by the input/output failure convention, naming the path.
 class File {
-public:
+  public:
     File() = default;
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     File(File&& other) noexcept;
@@ -31,7 +31,7 @@ public:
     void WriteAll(std::string_view data);
     void Close();
 
-private:
+  private:
     int fd_ = -1;
     std::string path_;
 };

@@ -47,8 +47,8 @@ std::string_view LineReader::ReadLine() {
         if (next_cr_ < scanned) next_cr_ = scanned;
         if (next_cr_ < end_ && buf_[next_cr_] != '\r') {
             const void* cr = std::memchr(buf_.data() + next_cr_, '\r', end_ - next_cr_);
-            next_cr_ = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data())
-                          : end_;
+            next_cr_ =
+                cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data()) : end_;
         }
         const void* lf = std::memchr(buf_.data() + scanned, '\n', next_cr_ - scanned);
         std::size_t stop =

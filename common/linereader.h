@@ -14,7 +14,7 @@ namespace common {
 // a last line without an end is still a line. Lines are handed out in place:
 // a view stays valid until the next call.
 class LineReader {
-public:
+  public:
     explicit LineReader(File& file, std::size_t block_size = 1 << 16);
 
     // No characters left.
@@ -24,7 +24,7 @@ public:
     // Only blanks, tabs and line ends remain. Consumes nothing.
     bool OnlyBlanksLeft();
 
-private:
+  private:
     // Moves what is unread to the front, grows the buffer when it is full,
     // and reads one more block. False at the end of the file.
     bool Fill();

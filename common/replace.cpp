@@ -19,7 +19,8 @@ std::string TempNameFor(const std::string& path, std::random_device& random) {
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string name = dir + "." + base + ".";
     unsigned bits = random();
-    for (int i = 0; i < 6; ++i, bits /= 36) name += kLetters[bits % 36];
+    for (int i = 0; i < 6; ++i, bits /= 36)
+        name += kLetters[bits % 36];
     return name;
 }
 
@@ -29,8 +30,8 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
         temp_path_ = TempNameFor(path_, random);
-        int fd = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
+        int fd =
+            ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file_ = File(fd, temp_path_);
             break;

@@ -12,7 +12,7 @@ namespace common {
 // once complete. Until then a failure exit removes the fresh file and the
 // old one stays as it was.
 class ReplacementFile {
-public:
+  public:
     explicit ReplacementFile(std::string path);
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -24,7 +24,7 @@ public:
     // Closes the fresh file and renames it over the fixed name.
     void Commit();
 
-private:
+  private:
     std::string path_;
     std::string temp_path_;
     File file_;

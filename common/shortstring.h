@@ -10,8 +10,12 @@ namespace common {
 // at most this many characters; longer texts are cut, never refused.
 inline constexpr std::size_t kShortMax = 255;
 
-inline std::string_view CutShort(std::string_view s) { return s.substr(0, kShortMax); }
+inline std::string_view CutShort(std::string_view s) {
+    return s.substr(0, kShortMax);
+}
 
-inline std::string ShortString(std::string_view s) { return std::string(CutShort(s)); }
+inline std::string ShortString(std::string_view s) {
+    return std::string(CutShort(s));
+}
 
 }  // namespace common

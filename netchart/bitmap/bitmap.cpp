@@ -43,8 +43,8 @@ std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height) {
     h[0] = 'B';
     h[1] = 'M';
     Put32(&h[2], RowBytes(width) * ht + kHeaderBytes);  // file size
-    Put32(&h[10], kHeaderBytes);                         // pixel data offset
-    Put32(&h[14], 40);                                   // information header size
+    Put32(&h[10], kHeaderBytes);                        // pixel data offset
+    Put32(&h[14], 40);                                  // information header size
     Put32(&h[18], w);
     Put32(&h[22], ht);  // positive: rows stored bottom-up
     Put16(&h[26], 1);   // planes

@@ -16,7 +16,8 @@ std::vector<std::string> ReadAll(const std::string& content, std::size_t block) 
     common::File f = common::File::OpenRead(dir / "f");
     common::LineReader reader(f, block);
     std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+    while (!reader.AtEnd())
+        lines.emplace_back(reader.ReadLine());
     return lines;
 }
 

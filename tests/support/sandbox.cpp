@@ -19,9 +19,15 @@ extern char** environ;
 namespace sandbox {
 namespace fs = std::filesystem;
 
-std::string Root() { return MOXBREL_SANDBOX_ROOT; }
-std::string Path(std::string_view fixed) { return Root() + std::string(fixed); }
-std::string FakeBin() { return Root() + "/fakebin"; }
+std::string Root() {
+    return MOXBREL_SANDBOX_ROOT;
+}
+std::string Path(std::string_view fixed) {
+    return Root() + std::string(fixed);
+}
+std::string FakeBin() {
+    return Root() + "/fakebin";
+}
 std::string Program(std::string_view name) {
     return std::string(MOXBREL_SANDBOX_BIN) + "/" + std::string(name);
 }
@@ -86,10 +92,12 @@ RunResult Run(const std::string& program, const RunOptions& options) {
     std::vector<std::string> args{program};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     int pipefd[2];

@@ -6,7 +6,7 @@
 
 // A fresh folder for one test, removed with it.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = std::filesystem::temp_directory_path() / "moxbrel-test-XXXXXX";
         path_ = ::mkdtemp(pattern.data());
@@ -18,6 +18,6 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };

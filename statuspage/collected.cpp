@@ -1,0 +1,100 @@
+#include "statuspage/collected.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "common/file.h"
+#include "common/linereader.h"
+#include "common/replace.h"
+#include "statuspage/paths.h"
+#include "statuspage/probes.h"
+
+namespace statuspage {
+
+std::string RealText(double value) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string CollectedText() {
+    const std::string lines[] = {
+        "SETIRUNNING,1",  SetiState,
+        "SETIPROG,1",     RealText(SetiProgress),
+        "SETIUNITS,1",    std::to_string(SetiUnits),
+        "NETTRAN,1",      NetLine,
+        "UPTIME,1",       UptimeText,
+        "UPTIMETOTAL,1",  RealText(UptimeTotal),
+        "UPTIMEIDLE,1",   RealText(UptimeIdle),
+        "TEMPERATURE1,1", std::to_string(Temperature1),
+        "TEMPERATURE2,1", std::to_string(Temperature2),
+        "TEMPERATURE3,1", std::to_string(Temperature3),
+        "CPURPM,1",       std::to_string(CpuRpm),
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return text;
+}
+
+void WriteCollected() {
+    common::ReplacementFile file(paths::kCollected);
+    file.file().WriteAll(CollectedText());
+    file.Commit();
+}
+
+PChain LoadCollected(const std::string& file_name) {
+    common::File file = common::File::OpenRead(file_name);
+    common::LineReader reader(file);
+    PChain list = nullptr;
+    while (!reader.OnlyBlanksLeft()) {
+        std::string_view header = reader.ReadLine();
+        PChain node = new TChain;
+        std::size_t comma = header.find(',');
+        if (comma != std::string_view::npos) {
+            node->Key = header.substr(0, comma);
+            header.remove_prefix(comma + 1);
+        }
+        node->Count =
+            static_cast<std::int16_t>(WholeInteger(header, std::numeric_limits<std::int16_t>::min(),
+                                                   std::numeric_limits<std::int16_t>::max())
+                                          .value_or(0));
+        node->Next = list;
+        list = node;
+        PDataStr* tail = &node->Values;
+        for (int i = 0; i < node->Count; ++i) {
+            *tail = new TDataStr{std::string(reader.ReadLine()), nullptr};
+            tail = &(*tail)->Next;
+        }
+    }
+    file.Close();
+    return list;
+}
+
+PDataStr FindValues(PChain list, std::string_view key) {
+    for (; list; list = list->Next) {
+        if (list->Key == key) return list->Values;
+    }
+    return nullptr;
+}
+
+std::string GetValue(PChain list, std::string_view key) {
+    PDataStr values = FindValues(list, key);
+    return values ? values->Text : std::string();
+}
+
+void FreeChain(PChain list) {
+    while (list) {
+        PChain next = list->Next;
+        PDataStr values = list->Values;
+        delete list;
+        while (values) {
+            PDataStr next_value = values->Next;
+            delete values;
+            values = next_value;
+        }
+        list = next;
+    }
+}
+
+}  // namespace statuspage

@@ -1,0 +1,10 @@
+#include "statuspage/collected.h"
+#include "statuspage/probes.h"
+#include "statuspage/render.h"
+
+int main() {
+    statuspage::CollectStatus();
+    statuspage::WriteCollected();
+    statuspage::RenderIndex();
+    return 0;
+}

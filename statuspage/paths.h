@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Every fixed path of statuspage, in one place.
+namespace statuspage::paths {
+
+extern const std::string kProcessCapture;  // "ps -A"
+extern const std::string kSetiState;
+extern const std::string kSetiUserInfo;
+extern const std::string kNetCapture;  // "ifconfig ppp0", shared with netsampler
+extern const std::string kUptime;
+extern const std::string kSensors;
+extern const std::string kSensorsCapture;
+extern const std::string kCollected;
+extern const std::string kTemplateDir;
+extern const std::string kWebDir;
+
+}  // namespace statuspage::paths

@@ -1,0 +1,225 @@
+#include "statuspage/probes.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/command.h"
+#include "common/fail.h"
+#include "common/file.h"
+#include "common/linereader.h"
+#include "common/shortstring.h"
+#include "statuspage/paths.h"
+
+namespace statuspage {
+
+std::string SetiState;
+double SetiProgress = 0;
+std::int32_t SetiUnits = 0;
+std::string NetLine;
+std::string UptimeText;
+double UptimeTotal = 0;
+double UptimeIdle = 0;
+std::int64_t Temperature1 = -1;
+std::int64_t Temperature2 = -1;
+std::int64_t Temperature3 = -1;
+std::int64_t CpuRpm = -1;
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view SkipBlanksAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// What follows the first "=" of the line; the whole line without one.
+std::string_view AfterEquals(std::string_view line) {
+    std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? line : line.substr(eq + 1);
+}
+
+}  // namespace
+
+std::string FindLine(const std::string& path, std::string_view key) {
+    common::File file = common::File::OpenRead(path);
+    common::LineReader reader(file);
+    std::string found;
+    while (!reader.AtEnd()) {
+        std::string_view line = reader.ReadLine();
+        if (line.find(key) != std::string_view::npos) {
+            found = line;
+            break;
+        }
+    }
+    file.Close();
+    return found;
+}
+
+std::int64_t FirstNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && !IsDigit(text[i]))
+        ++i;
+    if (i == text.size()) return -1;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        int digit = text[i] - '0';
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    return value;
+}
+
+bool ProcessRunning(std::string_view name) {
+    common::CaptureCommand("ps -A", paths::kProcessCapture);
+    return !FindLine(paths::kProcessCapture, name).empty();
+}
+
+std::string TwoDigits(std::int64_t n) {
+    std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
+
+void FatalError(std::string_view message) {
+    common::FailWithMessage(message, 1);
+}
+
+std::optional<std::int64_t> WholeInteger(std::string_view text, std::int64_t min,
+                                         std::int64_t max) {
+    text = SkipBlanksAndTabs(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return std::nullopt;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    // Both limits as magnitudes: -min cannot be negated in 64 bits.
+    std::uint64_t limit =
+        negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
+    if ((negative && min >= 0) || (!negative && max < 0) || magnitude > limit) return std::nullopt;
+    std::int64_t value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return value;
+}
+
+std::optional<double> WholeReal(std::string_view text) {
+    text = SkipBlanksAndTabs(text);
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && IsDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            ++exponent_digits;
+        if (exponent_digits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    std::string number(text);
+    double value = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string FormatUptime(double seconds) {
+    // Halves go to the even neighbour under the default rounding mode.
+    double rounded = std::nearbyint(seconds);
+    std::int64_t t = 0;
+    if (rounded > 0) t = rounded < 1e15 ? static_cast<std::int64_t>(rounded) : 1000000000000000;
+    std::string secs = TwoDigits(t % 60);
+    t /= 60;
+    std::string text = TwoDigits(t % 60) + "m " + secs + "s.";
+    t /= 60;
+    if (t > 0) {
+        text = TwoDigits(t % 24) + "h " + text;
+        t /= 24;
+        if (t > 0) text = TwoDigits(t) + "d " + text;
+    }
+    return common::ShortString(text);
+}
+
+void ProbeSeti() {
+    if (ProcessRunning("setiathome") && common::FileExists(paths::kSetiState) &&
+        common::FileExists(paths::kSetiUserInfo)) {
+        SetiState = "RUNNING";
+        std::string prog = FindLine(paths::kSetiState, "prog");
+        SetiProgress = WholeReal(AfterEquals(prog)).value_or(0) * 100;
+        std::string results = FindLine(paths::kSetiUserInfo, "nresults");
+        SetiUnits = static_cast<std::int32_t>(WholeInteger(AfterEquals(results),
+                                                           std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max())
+                                                  .value_or(0));
+    } else {
+        SetiState = "STOPPED";
+        SetiProgress = 0;
+        SetiUnits = 0;
+    }
+}
+
+void ProbeNet() {
+    common::CaptureCommand("ifconfig ppp0", paths::kNetCapture);
+    NetLine = FindLine(paths::kNetCapture, "RX bytes");
+}
+
+void ProbeUptime() {
+    common::File file = common::File::OpenRead(paths::kUptime);
+    common::LineReader reader(file);
+    std::string_view line = reader.ReadLine();
+    // Two numbers separated by blanks; whatever follows them is not read.
+    double* fields[] = {&UptimeTotal, &UptimeIdle};
+    for (double* field : fields) {
+        line = SkipBlanksAndTabs(line);
+        std::size_t end = line.find_first_of(" \t");
+        std::optional<double> value = WholeReal(line.substr(0, end));
+        if (!value) common::IoFail(EIO, "read number from", paths::kUptime);
+        *field = *value;
+        line = end == std::string_view::npos ? std::string_view() : line.substr(end);
+    }
+    file.Close();
+    UptimeText = FormatUptime(UptimeTotal);
+}
+
+void ProbeSensors() {
+    common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
+    auto reading = [](std::string_view key) {
+        std::string line = FindLine(paths::kSensorsCapture, key);
+        return line.empty() ? -1 : FirstNumber(line);
+    };
+    Temperature1 = reading("CPU Temp:");
+    Temperature2 = reading("M/B Temp:");
+    std::string line = FindLine(paths::kSensorsCapture, "temp3:");
+    // The label's own 3 is not the reading.
+    Temperature3 =
+        line.empty() ? -1 : FirstNumber(std::string_view(line).substr(line.find(':') + 1));
+    CpuRpm = reading("CPU Fan");
+}
+
+void CollectStatus() {
+    ProbeSeti();
+    ProbeNet();
+    ProbeUptime();
+    ProbeSensors();
+}
+
+}  // namespace statuspage

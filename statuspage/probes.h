@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace statuspage {
+
+// The values one collection run gathers; each probe sets its own.
+extern std::string SetiState;
+extern double SetiProgress;
+extern std::int32_t SetiUnits;
+extern std::string NetLine;
+extern std::string UptimeText;
+extern double UptimeTotal;
+extern double UptimeIdle;
+// Sensor readings are the digits of the tool's report, which may be longer
+// than any fixed width; they are kept whole (saturating far beyond 32 bits).
+extern std::int64_t Temperature1;
+extern std::int64_t Temperature2;
+extern std::int64_t Temperature3;
+extern std::int64_t CpuRpm;
+
+// The first line of the file that holds the key; empty when none does.
+std::string FindLine(const std::string& path, std::string_view key);
+// The first run of decimal digits in the text; -1 without any digit.
+std::int64_t FirstNumber(std::string_view text);
+bool ProcessRunning(std::string_view name);
+std::string TwoDigits(std::int64_t n);
+[[noreturn]] void FatalError(std::string_view message);
+
+// Whole-text conversions: blanks and tabs first, one sign, then the number
+// and nothing left over. No value when the text is anything else.
+std::optional<std::int64_t> WholeInteger(std::string_view text, std::int64_t min, std::int64_t max);
+std::optional<double> WholeReal(std::string_view text);
+
+// "01d 02h 03m 04s." from seconds since boot.
+std::string FormatUptime(double seconds);
+
+void ProbeSeti();
+void ProbeNet();
+void ProbeUptime();
+void ProbeSensors();
+void CollectStatus();
+
+}  // namespace statuspage

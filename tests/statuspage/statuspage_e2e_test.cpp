@@ -1,0 +1,171 @@
+// Runs the sandboxed statuspage against fake tools and fixture files.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/sandbox.h"
+
+namespace {
+namespace fs = std::filesystem;
+using sandbox::Path;
+
+const char kTemplate[] =
+    "<p>###(SETIRUNNING)</p>\n###(SETIPROG)\n###(SETIUNITS)\n[###(NETTRAN)]\n###(UPTIME)\n"
+    "###(UPTIMETOTAL)\n###(UPTIMEIDLE)\n###(TEMPERATURE1)\n###(TEMPERATURE2)\n"
+    "###(TEMPERATURE3)\n###(CPURPM)\n";
+
+const char kIfconfigUp[] =
+    "cat <<'OUT'\n"
+    "ppp0      Link encap:Point-to-Point Protocol\n"
+    "          RX packets:1234 errors:0 dropped:0 overruns:0 frame:0\n"
+    "          RX bytes:123456 (120.5 KiB)  TX bytes:65432 (63.8 KiB)\n"
+    "OUT";
+
+const char kSensors[] =
+    "cat <<'OUT'\n"
+    "CPU Temp:   +45.5 C  (high = +60 C)\n"
+    "M/B Temp:   +32.0 C\n"
+    "temp3:      +40.0 C\n"
+    "CPU Fan:    2700 RPM\n"
+    "OUT";
+
+const std::string kPage = "/var/www/htdocs/moxbrel/index.htm";
+
+class StatusPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sandbox::Reset();
+        sandbox::FakeTool(
+            "ps", "echo '  PID TTY          TIME CMD'; echo ' 4242 ?  01:02:03 setiathome-4.18'");
+        sandbox::FakeTool("ifconfig", kIfconfigUp);
+        sandbox::WriteScript(Path("/usr/local/bin/sensors"), kSensors);
+        sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "<state>\nprog=0.5\n</state>\n");
+        sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "name=x\nnresults=42\n");
+        sandbox::WriteFile(Path("/proc/uptime"), "93784.47 180000.25\n");
+        sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"), kTemplate);
+    }
+
+    sandbox::RunResult RunIt() { return sandbox::Run(sandbox::Program("statuspage")); }
+
+    std::string Page() { return sandbox::ReadFile(Path(kPage)); }
+
+    static std::string PageOf(const std::string& state, const std::string& prog,
+                              const std::string& units, const std::string& net,
+                              const std::string& temps) {
+        return "<p>" + state + "</p>\n" + prog + "\n" + units + "\n[" + net +
+               "]\n01d 02h 03m 04s.\n93784.470\n180000.250\n" + temps;
+    }
+};
+
+const std::string kNetLine = "          RX bytes:123456 (120.5 KiB)  TX bytes:65432 (63.8 KiB)";
+
+TEST_F(StatusPage, FillsEveryMarkerFromTheProbes) {
+    sandbox::RunResult r = RunIt();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"));
+    EXPECT_EQ(sandbox::ReadFile(Path("/tmp/collect.txt")).substr(0, 30),
+              "SETIRUNNING,1\nRUNNING\nSETIPROG");
+}
+
+TEST_F(StatusPage, ClientStoppedOrHalfPresentShowsStopped) {
+    const std::string kTemps = "45\n32\n40\n2700\n";
+    sandbox::FakeTool("ps", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'");
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
+
+    SetUp();
+    fs::remove(Path("/home/tovik/SETI/user_info.sah"));
+    RunIt();
+    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
+
+    SetUp();
+    fs::remove(Path("/home/tovik/SETI/state.sah"));
+    RunIt();
+    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
+}
+
+TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
+    sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "prog=0.5 \n");
+    sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "name=x\n");
+    RunIt();
+    EXPECT_EQ(Page(), PageOf("RUNNING", "0.000", "0", kNetLine, "45\n32\n40\n2700\n"));
+}
+
+TEST_F(StatusPage, MissingOrPartialSensorReportGivesMinusOne) {
+    fs::remove(Path("/usr/local/bin/sensors"));
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "-1\n-1\n-1\n-1\n"));
+
+    sandbox::WriteScript(Path("/usr/local/bin/sensors"),
+                         "echo 'CPU Temp: -5.0 C'; echo 'M/B Temp: n/a'; echo 'CPU Fan: 0 RPM'");
+    RunIt();
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "5\n-1\n-1\n0\n"));
+}
+
+TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
+    sandbox::FakeTool("ifconfig",
+                      "echo 'ppp0: error fetching interface information: Device not found' >&2");
+    RunIt();
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", "", "45\n32\n40\n2700\n"));
+}
+
+TEST_F(StatusPage, MissingWebDirectoryEndsTheRunWithARuntimeError) {
+    fs::remove_all(Path("/var/www/htdocs/moxbrel"));
+    sandbox::RunResult r = RunIt();
+    EXPECT_EQ(r.status, ENOENT);
+    EXPECT_TRUE(r.out.starts_with("Runtime error 2 ")) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+TEST_F(StatusPage, FailedRunsKeepThePreviousPage) {
+    ASSERT_EQ(RunIt().status, 0);
+    const std::string good = Page();
+
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
+                       "###(SETIRUNNING)\ntext ###(\n");
+    sandbox::RunResult r = RunIt();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "fatal error : collect mismatch!\n");
+    EXPECT_EQ(Page(), good);
+
+    fs::remove(Path("/home/tovik/develop/moxbrel/data/index.htm"));
+    r = RunIt();
+    EXPECT_EQ(r.status, ENOENT);
+    EXPECT_TRUE(r.out.starts_with("Runtime error 2 ")) << r.out;
+    EXPECT_EQ(Page(), good);
+
+    // Nothing half-written is left beside the page.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("/var/www/htdocs/moxbrel")),
+                            fs::directory_iterator()),
+              1);
+}
+
+TEST_F(StatusPage, UnreadableUptimeStopsBeforeTheCollectedValuesAreRewritten) {
+    sandbox::WriteFile(Path("/tmp/collect.txt"), "previous\n");
+    sandbox::WriteFile(Path("/proc/uptime"), "up for ages\n");
+    sandbox::RunResult r = RunIt();
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Runtime error ")) << r.out;
+    EXPECT_EQ(sandbox::ReadFile(Path("/tmp/collect.txt")), "previous\n");
+    EXPECT_FALSE(sandbox::Exists(Path(kPage)));
+}
+
+TEST_F(StatusPage, LinksPlantedAtTheScratchNamesAreReplacedNotFollowed) {
+    const std::string victim = Path("/home/tovik/victim");
+    sandbox::WriteFile(victim, "precious\n");
+    for (const char* name : {"/tmp/mxptmp", "/tmp/mxntmp", "/tmp/mxmain_sen"}) {
+        fs::create_symlink(victim, Path(name));
+    }
+    fs::create_hard_link(victim, Path("/tmp/collect.txt"));
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(sandbox::ReadFile(victim), "precious\n");
+    for (const char* name : {"/tmp/mxptmp", "/tmp/mxntmp", "/tmp/mxmain_sen", "/tmp/collect.txt"}) {
+        EXPECT_FALSE(fs::is_symlink(Path(name))) << name;
+    }
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"));
+}
+
+}  // namespace
