@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/linereader.h"
+
+namespace netsampler {
+
+// The two byte counters of ppp0 as ifconfig reports them; both -1 when the
+// report held no reading.
+struct TrafficReading {
+    std::int32_t RxBytes = -1;
+    std::int32_t TxBytes = -1;
+};
+
+// A run of decimal digits as a counter: 0 when empty or above 2147483647.
+std::int32_t CounterValue(std::string_view digits);
+
+// The counter whose digits start 9 characters after the label's first
+// character; 0 when the label is missing or no digit stands there.
+std::int32_t CounterAfter(std::string_view line, std::string_view label);
+
+// Reads the ifconfig report line by line: a failure marker in the first line
+// or no "RX bytes" line after it gives no reading.
+TrafficReading ReadTrafficReport(common::LineReader& reader);
+
+// Opens, reads and closes the capture file.
+TrafficReading ReadTrafficCapture(const std::string& path);
+
+// One traffic log line without its line feed: stamp, receive, transmit.
+std::string TrafficLogLine(std::int32_t stamp, TrafficReading reading);
+
+}  // namespace netsampler

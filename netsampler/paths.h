@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace netsampler::paths {
+
+extern const std::string kCapture;
+extern const std::string kLog;
+
+}  // namespace netsampler::paths

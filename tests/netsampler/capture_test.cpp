@@ -1,0 +1,102 @@
+#include "netsampler/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using netsampler::TrafficReading;
+
+const char kHead[] =
+    "ppp0      Link encap:Point-to-Point Protocol  \n"
+    "          inet addr:10.0.0.1  P-t-P:10.0.0.2  Mask:255.255.255.255\n"
+    "          UP POINTOPOINT RUNNING NOARP MULTICAST  MTU:1492  Metric:1\n";
+
+std::string Report(const std::string& bytes_line) {
+    return kHead + bytes_line + "\n";
+}
+
+struct CaptureCase {
+    const char* what;
+    std::string capture;
+    std::int32_t rx, tx;
+};
+
+const CaptureCase kCaptures[] = {
+    {"usual report", Report("          RX bytes:123456789 (117.7 MiB)  TX bytes:9876543 (9.4 MiB)"),
+     123456789, 9876543},
+    {"empty capture", "", -1, -1},
+    {"only a first line", "ppp0 RX bytes:5 TX bytes:6\n", -1, -1},
+    {"label on the first line only", "RX bytes:5 TX bytes:6\nnothing\nhere\n", -1, -1},
+    {"failure marker first", "ppp0: error fetching interface\nRX bytes:5 TX bytes:6\n", -1, -1},
+    {"failure marker later is no failure", "ppp0\nerror fetching\nRX bytes:5 TX bytes:6\n", 5, 6},
+    {"no label anywhere", kHead, -1, -1},
+    {"label on the last line without an end", "ppp0\nRX bytes:77 TX bytes:88", 77, 88},
+    {"first of two label lines", "ppp0\nRX bytes:1 TX bytes:2\nRX bytes:3 TX bytes:4\n", 1, 2},
+    {"CR line ends", "ppp0\rx\r\nRX bytes:9 TX bytes:8\r", 9, 8},
+    {"no transmit label", "ppp0\nRX bytes:42 (42 B)\n", 42, 0},
+    {"transmit label before the receive one", "ppp0\nTX bytes:7 RX bytes:3\n", 3, 7},
+    {"label beyond the 255-character cut", "ppp0\n" + std::string(250, ' ') + "RX bytes:5\n", -1,
+     -1},
+    {"digits cut at 255 characters", "ppp0\n" + std::string(240, ' ') + "RX bytes:1234567890\n",
+     123456, 0},
+};
+
+TEST(ReadTrafficCapture, FindsTheCountersAsIfconfigReportsThem) {
+    for (const CaptureCase& c : kCaptures) {
+        TempDir dir;
+        sandbox::WriteFile(dir / "mxntmp", c.capture);
+        TrafficReading r = netsampler::ReadTrafficCapture(dir / "mxntmp");
+        EXPECT_EQ(r.RxBytes, c.rx) << c.what;
+        EXPECT_EQ(r.TxBytes, c.tx) << c.what;
+    }
+}
+
+TEST(ReadTrafficCapture, AMissingCaptureEndsTheRunBeforeAnythingElse) {
+    TempDir dir;
+    EXPECT_EXIT(netsampler::ReadTrafficCapture(dir / "mxntmp"), ::testing::ExitedWithCode(ENOENT),
+                "");
+}
+
+struct CounterCase {
+    const char* line;
+    std::int32_t value;
+};
+
+const CounterCase kCounters[] = {
+    {"RX bytes:123", 123},
+    {"RX bytes 123", 123},
+    {"RX bytes123", 23},  // the character after the label is skipped whatever it is
+    {"RX bytes: 123", 0},
+    {"RX bytes:x123", 0},
+    {"RX bytes:", 0},
+    {"RX bytes", 0},
+    {"RX bytes:12ab34", 12},
+    {"RX bytes:2147483647", 2147483647},
+    {"RX bytes:2147483648", 0},
+    {"RX bytes:4294967295", 0},
+    {"RX bytes:99999999999999999999", 0},
+    {"RX bytes:00123", 123},
+    {"RX bytes:0000000000000000000005", 5},
+    {"RX bytes:0", 0},
+    {"xx RX bytes:8 RX bytes:9", 8},
+    {"no label", 0},
+};
+
+TEST(CounterAfter, CollectsDigitsNineCharactersAfterTheLabel) {
+    for (const CounterCase& c : kCounters) {
+        EXPECT_EQ(netsampler::CounterAfter(c.line, "RX bytes"), c.value) << c.line;
+    }
+}
+
+TEST(TrafficLogLine, WritesShortestDecimalsWithSingleSpaces) {
+    EXPECT_EQ(netsampler::TrafficLogLine(1797940800, {123, 0}), "1797940800 123 0");
+    EXPECT_EQ(netsampler::TrafficLogLine(100, {}), "100 -1 -1");
+    EXPECT_EQ(netsampler::TrafficLogLine(-5, {2147483647, 7}), "-5 2147483647 7");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The sandboxed netsampler run as a whole, with a fake ifconfig.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/sandbox.h"
+
+namespace {
+
+const char kMoment[] = "2026-12-22 12:00:00";
+const std::string kStamp = "1797940800";
+
+std::string Log() {
+    return sandbox::Path("/home/tovik/develop/moxbrel/netst.log");
+}
+
+sandbox::RunResult Sample() {
+    return sandbox::Run(sandbox::Program("netsampler"), {{}, kMoment});
+}
+
+class NetSampler : public ::testing::Test {
+  protected:
+    void SetUp() override { sandbox::Reset(); }
+};
+
+TEST_F(NetSampler, LogsTheCountersOfTheReport) {
+    sandbox::FakeTool(
+        "ifconfig",
+        "[ \"$1\" = ppp0 ] || exit 1\n"
+        "echo 'ppp0      Link encap:Point-to-Point Protocol'\n"
+        "echo '          RX packets:10 errors:0'\n"
+        "echo '          RX bytes:123456789 (117.7 MiB)  TX bytes:9876543 (9.4 MiB)'");
+    sandbox::RunResult r = Sample();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " 123456789 9876543\n");
+    // The capture stays for the next run to overwrite.
+    EXPECT_NE(sandbox::ReadFile(sandbox::Path("/tmp/mxntmp")).find("RX bytes"), std::string::npos);
+}
+
+TEST_F(NetSampler, AToolThatPrintsNothingLogsNoReading) {
+    sandbox::FakeTool("ifconfig", "echo 'ppp0: error fetching interface information' >&2");
+    sandbox::RunResult r = Sample();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
+}
+
+TEST_F(NetSampler, AFailureMarkerOnTheFirstLineLogsNoReading) {
+    sandbox::FakeTool("ifconfig",
+                      "echo 'ppp0: error fetching interface information'\n"
+                      "echo 'RX bytes:5 TX bytes:6'");
+    Sample();
+    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
+}
+
+TEST_F(NetSampler, AppendsToAnExistingLog) {
+    sandbox::FakeTool("ifconfig", "printf 'ppp0\\nRX bytes:7 TX bytes:8'");
+    sandbox::WriteFile(Log(), "100 1 2\n");
+    Sample();
+    Sample();
+    EXPECT_EQ(sandbox::ReadFile(Log()), "100 1 2\n" + kStamp + " 7 8\n" + kStamp + " 7 8\n");
+}
+
+TEST_F(NetSampler, ATornLastLineKeepsTheNewSampleOnItsOwnLine) {
+    sandbox::FakeTool("ifconfig", "printf 'ppp0\\nRX bytes:7 TX bytes:8\\n'");
+    sandbox::WriteFile(Log(), "100 1 2\n200 3");
+    Sample();
+    EXPECT_EQ(sandbox::ReadFile(Log()), "100 1 2\n200 3\n" + kStamp + " 7 8\n");
+}
+
+TEST_F(NetSampler, AnUnwritableLogEndsTheRunByTheFailureConvention) {
+    sandbox::FakeTool("ifconfig", "printf 'ppp0\\nRX bytes:7 TX bytes:8\\n'");
+    // A folder where the log should be: opening it for appending fails.
+    sandbox::WriteFile(Log() + "/x", "");
+    sandbox::RunResult r = Sample();
+    EXPECT_EQ(r.status, EISDIR);
+    EXPECT_EQ(r.out, "Runtime error 21 at open " + Log() + "\n");
+}
+
+}  // namespace
