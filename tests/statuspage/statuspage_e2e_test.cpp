@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "tests/support/sandbox.h"
 
@@ -166,6 +167,23 @@ TEST_F(StatusPage, LinksPlantedAtTheScratchNamesAreReplacedNotFollowed) {
         EXPECT_FALSE(fs::is_symlink(Path(name))) << name;
     }
     EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
+                       sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));
+    ASSERT_EQ(RunIt().status, 0);
+    std::string page = Page();
+    EXPECT_EQ(page.find("###"), std::string::npos);
+    for (const std::string& value :
+         std::vector<std::string>{"01d 02h 03m 04s.", "93784.470", "180000.250", "RUNNING",
+                                  "50.000", "42", "45", "32", "40", "2700", kNetLine}) {
+        EXPECT_NE(page.find("\n" + value + "\n"), std::string::npos) << value;
+    }
 }
 
 }  // namespace
