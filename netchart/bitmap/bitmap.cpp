@@ -1,12 +1,9 @@
 #include "netchart/bitmap/bitmap.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <vector>
 
-#include "common/fail.h"
+#include "common/file.h"
 
 namespace bitmap {
 namespace {
@@ -21,17 +18,6 @@ void Put16(std::uint8_t* at, std::uint32_t v) {
 void Put32(std::uint8_t* at, std::uint32_t v) {
     Put16(at, v);
     Put16(at + 2, v >> 16);
-}
-
-void WriteChecked(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) common::IoFailErrno("write", kOutputName);
-        if (n == 0) common::IoFail(EIO, "write", kOutputName);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -53,10 +39,12 @@ std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height) {
 }
 
 void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
+    common::File stream(fd, kOutputName);
     std::array<std::uint8_t, kHeaderBytes> header = BitmapHeader(width, height);
-    WriteChecked(fd, header.data(), 2);
-    WriteChecked(fd, header.data() + 2, 12);
-    WriteChecked(fd, header.data() + 14, 40);
+    const char* bytes = reinterpret_cast<const char*>(header.data());
+    stream.WriteAll({bytes, 2});
+    stream.WriteAll({bytes + 2, 12});
+    stream.WriteAll({bytes + 14, 40});
 
     std::vector<std::uint8_t> row(RowBytes(width), 0);
     const std::size_t h = static_cast<std::size_t>(height);
@@ -68,9 +56,9 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
             *out++ = static_cast<std::uint8_t>(c >> 8);
             *out++ = static_cast<std::uint8_t>(c >> 16);
         }
-        WriteChecked(fd, row.data(), row.size());
+        stream.WriteAll({reinterpret_cast<const char*>(row.data()), row.size()});
     }
-    if (::close(fd) != 0) common::IoFailErrno("close", kOutputName);
+    stream.Close();
 }
 
 }  // namespace bitmap
