@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "tempchart/logscan.h"
+
+namespace tempchart {
+
+// The three temperatures of one sample in whole degrees, in log order: the
+// CPU, M/B and temp3 readings, which the chart draws as series 1, 2 and 3.
+using Long3 = std::array<std::int32_t, 3>;
+
+struct Report {
+    std::int32_t Stamp;
+    Long3 Temps;
+};
+
+inline constexpr std::int32_t kSampleCapacity = 20000;
+inline constexpr std::int32_t kChartColumns = 1440;
+
+using arr = std::array<Report, kSampleCapacity>;
+using ColumnTable = std::array<std::int32_t, kChartColumns>;
+
+// The valid log lines in file order, stamps ascending as the append-only log
+// gives them; at most the newest kSampleCapacity of them.
+extern arr TemperatureSamples;
+extern std::int32_t TemperatureSampleCount;
+extern std::int32_t TempColumnMinutes;
+// Column spacing and lookup tolerance at once.
+extern std::int32_t TempColumnSeconds;
+
+// What FindTemperatureSample gives for a moment without a sample.
+inline constexpr std::int32_t PastLastSample = -1;
+inline constexpr std::int32_t NoSampleNear = -2;
+
+// Checks one log line: exactly four unsigned decimal numbers, one blank after
+// each of the first two, one or more after the third. Each field is stored as
+// soon as it converts, so a line failing later leaves the earlier ones set.
+bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3);
+// Reads the next line of the log and checks it.
+bool ParseTemperatureLine(LogScanner& log, std::int32_t& stamp, std::int32_t& t1, std::int32_t& t2,
+                          std::int32_t& t3);
+
+// Fills the sample table from the log. False, after its message, when the log
+// does not exist.
+bool LoadTemperatureLog();
+
+// The index of the sample nearest the moment T, within TempColumnSeconds of
+// it, the later one winning a tie; or PastLastSample / NoSampleNear.
+std::int32_t FindTemperatureSample(std::int64_t t);
+
+// 00:00 UTC of the day of `now`.
+std::int32_t DayStart(std::int32_t now);
+
+// The chart level of a temperature: 20..85 degrees as 0..195, three a degree.
+std::int32_t TemperatureLevel(std::int32_t temp);
+
+// The level of series k (1..3) in every column of the day of `now`, -1 where
+// the column has no sample; `lookups` gets each column's lookup result.
+void ComputeColumnLevels(int k, std::int32_t now, ColumnTable& levels, ColumnTable& lookups);
+
+}  // namespace tempchart
