@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The drawing pass: chart area, scale, series, border, bitmap.
+namespace netchart {
+
+// Black, with a vertical grid line every quarter hour (one-minute columns)
+// or every two hours (quarter-hour columns).
+void ClearTrafficChart();
+
+// Solid lines every 250,000 and dashed ones every 50,000 bytes a second, up
+// to the rate that the chart's top stands for.
+void DrawTrafficScale(std::int32_t peak);
+
+// The transmit and then the receive series from the scaled ColumnTraffic.
+void DrawTrafficSeries();
+
+// The chart into the middle of the picture, and the fading border over all.
+void ComposeTrafficFrame();
+
+void WriteTrafficBitmap(int fd = 1);
+
+// The whole chart for the moment `now`, written as a bitmap to `fd`.
+void DrawTrafficChart(std::int32_t now, int fd = 1);
+
+}  // namespace netchart

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+// Per-column byte counts of the chart: what each of the 600 columns got
+// between the sample nearest one column width before its moment and the one
+// nearest the moment itself.
+namespace netchart {
+
+inline constexpr int kColumns = 600;
+inline constexpr int kTopLevel = 119;  // series heights run 0 to 119
+inline constexpr std::int32_t kRxCapPerSecond = 1'000'000;
+inline constexpr std::int32_t kTxCapPerSecond = 128'000;
+
+// Byte counts, then pixel heights; -1 in both halves: no value.
+struct ColumnPair {
+    std::int32_t Receive;
+    std::int32_t Transmit;
+};
+
+enum class ColumnMark : std::uint8_t { Value, NoData, LinkDown };
+
+extern ColumnPair ColumnTraffic[kColumns];
+extern ColumnMark ColumnMarks[kColumns];
+extern std::int32_t PeakTraffic;
+
+// At most `cap`; a count that went down or did not move counts 1 byte.
+void LimitTraffic(std::int32_t& count, std::int32_t cap);
+
+// Fills ColumnTraffic and ColumnMarks for the chart that ends one column
+// width before `now`, drawing each column's band as soon as it is marked.
+void CountTrafficColumns(std::int32_t now);
+
+// The largest count of either series, never below 1.
+std::int32_t FindPeakTraffic();
+
+// Counts become heights 0 to 119 relative to PeakTraffic, halves to even.
+void ScaleTrafficColumns();
+
+}  // namespace netchart

@@ -1,0 +1,93 @@
+#include "netchart/pixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace netchart {
+
+Colour TrafficChart[kChartWidth][kChartHeight];
+Colour TrafficFrame[kFrameWidth][kFrameHeight];
+
+namespace {
+
+inline Colour ScaleByte(std::uint8_t v, double f) {
+    return static_cast<Colour>(Clamp255(RoundHalfEven(v * f)));
+}
+
+Colour Blend(Colour pixel, Colour c, double w) {
+    return ScaleColour(pixel, 1 - w) + ScaleColour(c, w);
+}
+
+bool InChart(int column, int row) {
+    return column >= 0 && column < kChartWidth && row >= 0 && row < kChartHeight;
+}
+
+}  // namespace
+
+double Clamp255(double v) {
+    return std::clamp(v, 0.0, 255.0);
+}
+
+ColourParts SplitColour(Colour c) {
+    return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16),
+            static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+}
+
+Colour ScaleColour(Colour c, double f) {
+    ColourParts p = SplitColour(c);
+    return ScaleByte(p.Red, f) * 65536 + ScaleByte(p.Green, f) * 256 + ScaleByte(p.Blue, f);
+}
+
+void SetChartPixel(int column, int row, Colour c) {
+    if (InChart(column, row)) TrafficChart[column][row] = c;
+}
+
+void BlendChartPixel(int column, int row, Colour c, double w) {
+    if (InChart(column, row)) TrafficChart[column][row] = Blend(TrafficChart[column][row], c, w);
+}
+
+void BlendFramePixel(int x, int y, Colour c, double w) {
+    if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight)
+        TrafficFrame[x][y] = Blend(TrafficFrame[x][y], c, w);
+}
+
+void SolidGridRow(int row) {
+    for (int column = 0; column < kChartWidth; ++column)
+        SetChartPixel(column, row, GridColour);
+}
+
+void DashedGridRow(int row) {
+    for (int column = 0; column < kChartWidth; ++column)
+        if (column % 5 < 2) SetChartPixel(column, row, GridColour);
+}
+
+void FillBelow(int column, int fromRow, Colour c) {
+    double w = SplitColour(c).Opacity / 255.0;
+    for (int row = fromRow; row < kChartHeight; ++row)
+        BlendChartPixel(column, row, c, w);
+}
+
+double EdgeWeight(int p, int n) {
+    if (p < 20) return (10 - p) / 10.0;
+    if (p >= n - 20) return (10 - (n - 1 - p)) / 10.0;
+    return -10;
+}
+
+double BorderShade(double ex, double ey) {
+    int k = (ex > -5 ? 2 : 0) + (ey > -5 ? 1 : 0);
+    switch (k) {
+        case 1:
+            return std::max(ey, 0.0);
+        case 2:
+            return std::max(ex, 0.0);
+        case 3: {
+            double a = std::max(ex + 0.2, 0.0);
+            double b = std::max(ey + 0.2, 0.0);
+            return std::min(1.0, 0.8 * std::sqrt(a * a + b * b));
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace netchart

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/file.h"
+
+// The traffic log as netchart holds it: every accepted line of netst.log in
+// one fixed table, and the lookup of the sample nearest a moment.
+namespace netchart {
+
+struct TrafficSample {
+    std::int32_t Stamp;
+    std::int32_t RxBytes;  // -1: the sampler found no reading
+    std::int32_t TxBytes;
+};
+
+inline constexpr std::int32_t kTrafficCapacity = 2'000'000;
+inline constexpr std::int32_t LinkDownSample = -1;
+inline constexpr std::int32_t NoSampleNear = -2;
+
+extern TrafficSample TrafficSamples[kTrafficCapacity];
+extern std::int32_t TrafficSampleCount;
+extern std::int16_t ChartMode;  // -1 until SettleChartMode, then 1 or 2
+extern std::int32_t TrafficColumnMinutes;
+extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
+
+// Reads the whole log into TrafficSamples. False, after the missing-log
+// message, when there is no log.
+bool LoadTrafficLog();
+
+// Reads every line of an open log, keeping the newest `capacity` accepted
+// samples in file order.
+void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
+
+// Three integers separated by single spaces, more spaces allowed only before
+// the third; anything else leaves the line out. May leave partial values in
+// `sample` when it refuses the line.
+bool ParseTrafficLine(std::string_view line, TrafficSample& sample);
+
+// Mode 1 (one-minute columns) unless exactly one parameter is given: then
+// "1" or "2", and any other text leaves ChartMode at -1.
+void SettleChartMode(int argc, const char* const* argv);
+
+// The index of the sample nearest `moment`, LinkDownSample when that sample
+// records a failed reading, NoSampleNear when none lies within one column
+// width (always, for an empty table).
+std::int32_t FindTrafficSample(std::int32_t moment);
+
+// The overflow of 32-bit arithmetic on the log's values ends the run.
+std::int32_t Checked32(std::int64_t value, std::string_view what);
+
+}  // namespace netchart
