@@ -15,6 +15,8 @@ using Long3 = std::array<std::int32_t, 3>;
 struct Report {
     std::int32_t Stamp;
     Long3 Temps;
+
+    friend bool operator==(const Report&, const Report&) = default;
 };
 
 inline constexpr std::int32_t kSampleCapacity = 20000;

@@ -1,0 +1,221 @@
+#include "tempchart/samples.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using namespace tempchart;
+
+const std::string kLog = "/home/tovik/develop/moxbrel/tempst.log";
+
+struct LineCase {
+    std::string line;
+    bool valid;
+    Report report;
+};
+
+const std::vector<LineCase>& LineCases() {
+    static const std::vector<LineCase> cases = {
+        {"1797940800 45 32 12", true, {1797940800, {45, 32, 12}}},
+        {"1797940800 45 32  12", true, {1797940800, {45, 32, 12}}},
+        {"1797940800 45 32 7", true, {1797940800, {45, 32, 7}}},
+        {"1797940800 5 0 100", true, {1797940800, {5, 0, 100}}},
+        {"0001797940800 045 00 7", true, {1797940800, {45, 0, 7}}},
+        {"2147483647 2147483647 1 2", true, {2147483647, {2147483647, 1, 2}}},
+        {"7 1 2 3", true, {7, {1, 2, 3}}},
+        {"1797940800  45 32 12", false, {}},
+        {"1797940800 45  32 12", false, {}},
+        {"1797940800 45 32 12 ", false, {}},
+        {" 1797940800 45 32 12", false, {}},
+        {"1797940800 45 32 12 7", false, {}},
+        {"1797940800 -1 32 12", false, {}},
+        {"1797940800 45 32 -1", false, {}},
+        {"1797940800 45\t32 12", false, {}},
+        {"1797940800 45 32 1x", false, {}},
+        {"1797940800 45.5 32 12", false, {}},
+        {"2147483648 45 32 12", false, {}},
+        {"1797940800 45 32 2147483648", false, {}},
+        {"17979408000 45 32 12", false, {}},
+        {"1797940800 45 32", false, {}},
+        {"1797940800 45 32 ", false, {}},
+        {"", false, {}},
+    };
+    return cases;
+}
+
+TEST(CheckTemperatureLine, AcceptsExactlyFourUnsignedNumbers) {
+    for (const auto& c : LineCases()) {
+        Report r{};
+        bool valid = CheckTemperatureLine(c.line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]);
+        EXPECT_EQ(valid, c.valid) << '"' << c.line << '"';
+        if (valid && c.valid) {
+            EXPECT_EQ(r.Stamp, c.report.Stamp) << c.line;
+            EXPECT_EQ(r.Temps, c.report.Temps) << c.line;
+        }
+    }
+}
+
+TEST(CheckTemperatureLine, StoresTheFieldsConvertedBeforeAFailure) {
+    std::int32_t s = -7, a = -7, b = -7, c = -7;
+    EXPECT_FALSE(CheckTemperatureLine("12 34  56 78", s, a, b, c));
+    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({12, 34, -7, -7}));
+    s = a = b = c = -7;
+    EXPECT_FALSE(CheckTemperatureLine("12 99999999999 5 6", s, a, b, c));
+    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({12, -7, -7, -7}));
+    // A character other than a blank or a digit fails before any conversion.
+    s = a = b = c = -7;
+    EXPECT_FALSE(CheckTemperatureLine("12 34 56 7x", s, a, b, c));
+    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({-7, -7, -7, -7}));
+}
+
+class LoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override { sandbox::Reset(); }
+
+    std::vector<Report> Load(const std::string& log) {
+        sandbox::WriteFile(sandbox::Path(kLog), log);
+        EXPECT_TRUE(LoadTemperatureLog());
+        return {TemperatureSamples.begin(), TemperatureSamples.begin() + TemperatureSampleCount};
+    }
+};
+
+// The loader takes the usual line where it lies; every line must come out as
+// the full check says, at the end of the log or followed by more.
+TEST_F(LoadTest, ReadsEveryLineAsTheCheckSays) {
+    for (const auto& c : LineCases()) {
+        for (const std::string& log : {c.line + "\n", c.line, c.line + "\r\n1 2 3 4\n"}) {
+            std::vector<Report> got = Load(log);
+            std::vector<Report> want;
+            if (c.valid) want.push_back(c.report);
+            if (log.ends_with("1 2 3 4\n")) want.push_back({1, {2, 3, 4}});
+            EXPECT_EQ(got, want) << '"' << c.line << '"';
+        }
+    }
+}
+
+TEST_F(LoadTest, HandlesLineEndsLongLinesAndBadLines) {
+    std::string cut_valid = "1 2 3 " + std::string(249, '0') + "9";  // 256th character cut
+    std::string cut_bad = "4 5 6 " + std::string(248, '0') + "x9";   // x is the 255th
+    std::vector<Report> got =
+        Load("10 1 2 3\r\n\r\n11 1 2 3\r12 1 2 3\n" + cut_valid + "\n" + cut_bad + "\n13 1 2 3\n" +
+             std::string(70000, '5') + "\n14 -1 2 3\n\n15 4 5 6");
+    std::vector<Report> want = {{10, {1, 2, 3}}, {11, {1, 2, 3}}, {12, {1, 2, 3}},
+                                {1, {2, 3, 0}},  {13, {1, 2, 3}}, {15, {4, 5, 6}}};
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(LoadTest, AFullTableKeepsTheNewestSamplesInFileOrder) {
+    std::string log;
+    for (int i = 1; i <= kSampleCapacity + 5; ++i) {
+        log += std::to_string(1797897600 + i * 60) + " 40 30 35\n";
+        if (i % 1000 == 0) log += "1797897600 -1 30 35\n";
+    }
+    log += "1797897600 41 31 ";  // a torn last line spoils no kept sample
+    std::vector<Report> got = Load(log);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kSampleCapacity));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i],
+                  (Report{1797897600 + (static_cast<std::int32_t>(i) + 6) * 60, {40, 30, 35}}))
+            << i;
+    }
+}
+
+TEST_F(LoadTest, AMissingLogGivesTheMessageAndFalse) {
+    ::testing::internal::CaptureStdout();
+    bool loaded = LoadTemperatureLog();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(out, "The file does not exist: \"" + sandbox::Path(kLog) + "\".\n");
+}
+
+void SetSamples(const std::vector<std::int32_t>& stamps) {
+    TemperatureSampleCount = static_cast<std::int32_t>(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        TemperatureSamples[i] = {stamps[i], {40, 30, 35}};
+}
+
+struct LookupCase {
+    std::vector<std::int32_t> stamps;
+    std::int64_t t;
+    std::int32_t found;
+};
+
+TEST(FindTemperatureSample, TakesTheNearestWithinOneColumnTheLaterOnATie) {
+    const LookupCase cases[] = {
+        {{1000, 1120}, 1060, 1},             // 60 s before and 60 s after
+        {{1000}, 940, 0},                    // the sample 60 s after the moment
+        {{1000}, 1060, 0},                   // 60 s before
+        {{1000}, 939, NoSampleNear},         // 61 s after: before the first
+        {{1000}, 1061, PastLastSample},      // 61 s before: past the last
+        {{1000, 2000}, 1061, NoSampleNear},  // in a gap, 61 s from the nearest
+        {{1000, 2000}, 1500, NoSampleNear},
+        {{1000, 2000}, 1940, 1},
+        {{1000, 1030, 1100, 1200}, 1064, 1},  // 34 s and 36 s away
+        {{1000, 1030, 1100, 1200}, 1065, 2},  // 35 s each: the later
+        {{1000, 1030, 1100, 1200}, 2000, PastLastSample},
+        {{}, 1000, NoSampleNear},
+        {{2147483647}, 2147483647LL + 60, 0},
+        {{2147483647}, 2147483647LL + 61, PastLastSample},
+        {{0}, -60, 0},
+    };
+    TempColumnSeconds = 60;
+    for (const auto& c : cases) {
+        SetSamples(c.stamps);
+        EXPECT_EQ(FindTemperatureSample(c.t), c.found) << c.t;
+    }
+}
+
+TEST(TemperatureLevel, ClampsTo20To85DegreesAtThreeRowsADegree) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {19, 0}, {20, 0}, {21, 3}, {85, 195}, {99, 195}, {0, 0}, {2147483647, 195}};
+    for (auto [temp, level] : cases)
+        EXPECT_EQ(TemperatureLevel(temp), level) << temp;
+}
+
+TEST(DayStart, IsMidnightUtcOfTheDay) {
+    EXPECT_EQ(DayStart(1797940800), 1797897600);
+    EXPECT_EQ(DayStart(1797897600), 1797897600);
+    EXPECT_EQ(DayStart(1797983999), 1797897600);
+    EXPECT_EQ(DayStart(2147483647), 2147472000);
+}
+
+TEST(ComputeColumnLevels, GivesEachSeriesItsLevelOrMinusOne) {
+    TempColumnSeconds = 60;
+    TemperatureSampleCount = 2;
+    TemperatureSamples[0] = {1797897600 + 10, {19, 21, 85}};   // 00:00:10
+    TemperatureSamples[1] = {1797897600 + 190, {99, 20, 50}};  // 00:03:10
+    ColumnTable levels, lookups;
+    const std::int32_t noon = 1797940800;
+    ComputeColumnLevels(2, noon, levels, lookups);
+    EXPECT_EQ(std::vector<std::int32_t>(levels.begin(), levels.begin() + 6),
+              std::vector<std::int32_t>({3, 3, -1, 0, 0, -1}));
+    EXPECT_EQ(std::vector<std::int32_t>(lookups.begin(), lookups.begin() + 6),
+              std::vector<std::int32_t>({0, 0, NoSampleNear, 1, 1, PastLastSample}));
+    ComputeColumnLevels(1, noon, levels, lookups);
+    EXPECT_EQ(levels[0], 0);
+    EXPECT_EQ(levels[3], 195);
+    ComputeColumnLevels(3, noon, levels, lookups);
+    EXPECT_EQ(levels[1], 195);
+    EXPECT_EQ(levels[4], 90);
+    EXPECT_EQ(levels[1439], -1);
+}
+
+TEST(ComputeColumnLevels, ReachesPastTheTopOfTheStampRange) {
+    TempColumnSeconds = 60;
+    SetSamples({2147483647});
+    ColumnTable levels, lookups;
+    ComputeColumnLevels(1, 2147483647, levels, lookups);
+    // Column 194 is 2147483640, column 195 lies beyond the 32-bit range.
+    EXPECT_EQ(lookups[193], NoSampleNear);
+    EXPECT_EQ(lookups[194], 0);
+    EXPECT_EQ(lookups[195], 0);
+    EXPECT_EQ(lookups[196], PastLastSample);
+    EXPECT_EQ(lookups[1439], PastLastSample);
+}
+
+}  // namespace
