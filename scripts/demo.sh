@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the project, then runs one whole cycle of the status panel in the
+# Installs what is missing, builds the project, then runs one whole cycle of the status panel in the
 # sandbox build/sandbox/, which the sandboxed programs (build/sandbox-bin/)
 # see as their root: fake ps, ifconfig and sensors tools, canned client files
 # and uptime, a traffic and a temperature history, then each program once.
@@ -8,6 +8,7 @@ set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 
