@@ -13,6 +13,8 @@ struct TrafficSample {
     std::int32_t Stamp;
     std::int32_t RxBytes;  // -1: the sampler found no reading
     std::int32_t TxBytes;
+
+    friend bool operator==(const TrafficSample&, const TrafficSample&) = default;
 };
 
 inline constexpr std::int32_t kTrafficCapacity = 2'000'000;

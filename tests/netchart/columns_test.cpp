@@ -1,0 +1,188 @@
+#include "netchart/columns.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "tests/netchart/chart_state.h"
+
+namespace {
+
+using namespace netchart;
+
+struct LimitCase {
+    std::int32_t count, cap, limited;
+};
+
+TEST(LimitTraffic, CapsAndCountsStillOrFallingCountersAsOneByte) {
+    const LimitCase cases[] = {
+        {5, 10, 5}, {10, 10, 10},   {11, 10, 10}, {1, 10, 1},
+        {0, 10, 1}, {-4900, 10, 1}, {-1, 10, 1},  {2147483647, 60000000, 60000000},
+    };
+    for (const LimitCase& c : cases) {
+        std::int32_t v = c.count;
+        LimitTraffic(v, c.cap);
+        EXPECT_EQ(v, c.limited) << c.count << " capped at " << c.cap;
+    }
+}
+
+constexpr std::int32_t kNow = 1797940800;
+
+// The moment column c looks at with columns of s seconds.
+std::int32_t Moment(int c, std::int32_t s = 60) {
+    return kNow + (c - 600) * s;
+}
+
+// One sample at each column moment from `from` to `to`, the counters rising
+// by rx and tx a column.
+std::vector<TrafficSample> Steady(int from, int to, std::int32_t rx, std::int32_t tx,
+                                  std::int32_t s = 60) {
+    std::vector<TrafficSample> v;
+    for (int c = from; c <= to; ++c)
+        v.push_back({Moment(c, s), (c + 10) * rx, (c + 10) * tx});
+    return v;
+}
+
+TEST(CountTrafficColumns, CountsTheBytesOfEachColumnsSpan) {
+    chart_state::Reset();
+    chart_state::UseSamples(Steady(-1, 599, 6000, 600));
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(TrafficColumnSeconds, 60);
+    for (int c = 0; c < kColumns; ++c) {
+        EXPECT_EQ(ColumnMarks[c], ColumnMark::Value) << c;
+        EXPECT_EQ(ColumnTraffic[c].Receive, 6000) << c;
+        EXPECT_EQ(ColumnTraffic[c].Transmit, 600) << c;
+    }
+}
+
+TEST(CountTrafficColumns, CapsEachSeriesByTheColumnWidth) {
+    chart_state::Reset();
+    chart_state::UseSamples({{Moment(299), 0, 0}, {Moment(300), 60'000'001, 7'680'001}});
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(ColumnTraffic[300].Receive, 60 * 1'000'000);
+    EXPECT_EQ(ColumnTraffic[300].Transmit, 60 * 128'000);
+
+    chart_state::Reset(15);
+    chart_state::UseSamples(
+        {{Moment(299, 900), 0, 0}, {Moment(300, 900), 2'000'000'000, 200'000'000}});
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(TrafficColumnSeconds, 900);
+    EXPECT_EQ(ColumnTraffic[300].Receive, 900'000'000);
+    EXPECT_EQ(ColumnTraffic[300].Transmit, 900 * 128'000);
+    EXPECT_EQ(ColumnTraffic[299].Receive, 1);
+}
+
+TEST(CountTrafficColumns, MarksColumnsWithoutAValue) {
+    chart_state::Reset();
+    std::vector<TrafficSample> log = Steady(-1, 99, 6000, 600);
+    // Columns 100 to 199 have no sample near; from 200 on the sampler runs again.
+    std::vector<TrafficSample> later = Steady(200, 299, 6000, 600);
+    log.insert(log.end(), later.begin(), later.end());
+    // The link is down from 300 to 349; the counters restart below their old values.
+    for (int c = 300; c < 350; ++c)
+        log.push_back({Moment(c), -1, -1});
+    std::vector<TrafficSample> again = Steady(350, 599, 60, 6);
+    log.insert(log.end(), again.begin(), again.end());
+    chart_state::UseSamples(log);
+    CountTrafficColumns(kNow);
+
+    auto expect = [](int from, int to, ColumnMark mark, std::int32_t rx, std::int32_t tx) {
+        for (int c = from; c <= to; ++c) {
+            EXPECT_EQ(ColumnMarks[c], mark) << c;
+            EXPECT_EQ(ColumnTraffic[c].Receive, rx) << c;
+            EXPECT_EQ(ColumnTraffic[c].Transmit, tx) << c;
+        }
+    };
+    expect(0, 99, ColumnMark::Value, 6000, 600);
+    expect(100, 100, ColumnMark::Value, 1, 1);  // finds 99 both times: no change
+    expect(101, 198, ColumnMark::NoData, -1, -1);
+    expect(199, 199, ColumnMark::Value, 0, 0);  // finds 200, and nothing a minute back
+    expect(200, 200, ColumnMark::Value, 1, 1);  // finds 200 both times
+    expect(201, 299, ColumnMark::Value, 6000, 600);
+    expect(300, 349, ColumnMark::LinkDown, -1, -1);
+    expect(350, 350, ColumnMark::Value, 0, 0);  // the sample a minute back is a failed one
+    expect(351, 599, ColumnMark::Value, 60, 6);
+
+    // Each band is drawn over the bottom 20 rows as the column is marked.
+    for (int r = 0; r < 120; ++r) {
+        EXPECT_EQ(TrafficChart[150][r], r >= 100 ? 0x7F6047u : 0u) << r;
+        EXPECT_EQ(TrafficChart[320][r], r >= 100 ? 0x19337Fu : 0u) << r;
+        EXPECT_EQ(TrafficChart[350][r], 0u) << r;
+    }
+}
+
+TEST(CountTrafficColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) {
+    chart_state::Reset();
+    std::vector<TrafficSample> log = {{Moment(0) - 3000, 1, 1}};
+    std::vector<TrafficSample> later = Steady(400, 599, 6000, 600);
+    log.insert(log.end(), later.begin(), later.end());
+    chart_state::UseSamples(log);
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(ColumnMarks[398], ColumnMark::NoData);
+    EXPECT_EQ(ColumnMarks[399], ColumnMark::Value);
+    EXPECT_EQ(ColumnTraffic[399].Receive, 0);
+    EXPECT_EQ(ColumnTraffic[399].Transmit, 0);
+    EXPECT_EQ(TrafficChart[399][110], 0u);  // no band
+}
+
+TEST(CountTrafficColumns, ALastColumnLooksOneAndTwoWidthsBack) {
+    chart_state::Reset();
+    chart_state::UseSamples({{kNow - 120, 1000, 100}, {kNow - 60, 5000, 300}, {kNow, 9, 9}});
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(ColumnTraffic[599].Receive, 4000);
+    EXPECT_EQ(ColumnTraffic[599].Transmit, 200);
+    EXPECT_EQ(ColumnTraffic[598].Receive, 1);  // both lookups find kNow - 120
+}
+
+TEST(CountTrafficColumns, ACounterDropCountsOneByte) {
+    chart_state::Reset();
+    chart_state::UseSamples({{Moment(9), 5000, 500}, {Moment(10), 100, 500}});
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(ColumnTraffic[10].Receive, 1);
+    EXPECT_EQ(ColumnTraffic[10].Transmit, 1);
+}
+
+TEST(CountTrafficColumns, ACountBeyond32BitsEndsTheRun) {
+    chart_state::Reset();
+    // -5 is no failed reading: only -1 marks one.
+    chart_state::UseSamples({{Moment(9), -5, 0}, {Moment(10), 2147483647, 0}});
+    EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
+}
+
+TEST(PeakTraffic, IsTheLargestCountAndAtLeastOne) {
+    chart_state::Reset();
+    for (ColumnPair& p : ColumnTraffic)
+        p = {-1, -1};
+    EXPECT_EQ(FindPeakTraffic(), 1);
+    for (ColumnPair& p : ColumnTraffic)
+        p = {0, 0};
+    EXPECT_EQ(FindPeakTraffic(), 1);
+    ColumnTraffic[17] = {5, 900};
+    ColumnTraffic[400] = {700, 3};
+    EXPECT_EQ(FindPeakTraffic(), 900);
+}
+
+struct ScaleCase {
+    std::int32_t peak, count, height;
+};
+
+TEST(ScaleTrafficColumns, ScalesToTheTopRowWithHalvesToEven) {
+    const ScaleCase cases[] = {
+        {2, 1, 60},   // 59.5 up to the even 60
+        {238, 5, 2},  // 2.5 down to the even 2
+        {238, 1, 0},  // 0.5 down to 0
+        {238, 3, 2},  // 1.5 up to 2
+        {1000, 1000, 119},  {1000, 0, 0},    {1000, -1, -1},
+        {60'000'000, 1, 0}, {1000, 500, 60}, {1000, 10, 1},
+    };
+    for (const ScaleCase& c : cases) {
+        PeakTraffic = c.peak;
+        ColumnTraffic[0] = {c.count, c.count};
+        ScaleTrafficColumns();
+        EXPECT_EQ(ColumnTraffic[0].Receive, c.height) << c.count << " of " << c.peak;
+        EXPECT_EQ(ColumnTraffic[0].Transmit, c.height) << c.count << " of " << c.peak;
+    }
+}
+
+}  // namespace

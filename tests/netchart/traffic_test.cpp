@@ -1,0 +1,336 @@
+#include "netchart/traffic.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "netchart/logreader.h"
+#include "netchart/plainline.h"
+#include "tests/netchart/chart_state.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using netchart::LinkDownSample;
+using netchart::NoSampleNear;
+using netchart::TrafficSample;
+
+struct LineCase {
+    std::string line;
+    bool accepted;
+    TrafficSample sample;
+};
+
+const LineCase kLines[] = {
+    {"100 52 40", true, {100, 52, 40}},
+    {"100 -1 -1", true, {100, -1, -1}},
+    {"-5 -7 -9", true, {-5, -7, -9}},
+    {"100 52  40", true, {100, 52, 40}},
+    {"100 52      40", true, {100, 52, 40}},
+    {"2147483647 2147483647 2147483647", true, {2147483647, 2147483647, 2147483647}},
+    {"-2147483648 0 0", true, {-2147483648, 0, 0}},
+    {"007 0008 09", true, {7, 8, 9}},
+    {"1 2 00000000000000000000000000000000000003", true, {1, 2, 3}},
+    {" 100 52 40", false, {}},
+    {"100  52 40", false, {}},
+    {"100 52 40 ", false, {}},
+    {"100\t52\t40", false, {}},
+    {"100 52\t40", false, {}},
+    {"100 52", false, {}},
+    {"100", false, {}},
+    {"100 52 40 7", false, {}},
+    {"+100 52 40", false, {}},
+    {"100 +52 40", false, {}},
+    {"2147483648 52 40", false, {}},
+    {"100 52 2147483648", false, {}},
+    {"-2147483649 52 40", false, {}},
+    {"100 99999999999999999999 40", false, {}},
+    {"5-2 52 40", false, {}},
+    {"100 52 4-0", false, {}},
+    {"100 52 -", false, {}},
+    {"- 52 40", false, {}},
+    {"--1 52 40", false, {}},
+    {"100 52 40x", false, {}},
+    {"100.0 52 40", false, {}},
+    {"", false, {}},
+    {"   ", false, {}},
+    {"100 52 40100 52 40", false, {}},
+    {"1797940800 5 61797940860 7 8", false, {}},  // two runs joined by a torn end
+};
+
+TEST(ParseTrafficLine, AcceptsThreeIntegersAndNothingElse) {
+    for (const LineCase& c : kLines) {
+        TrafficSample s{};
+        EXPECT_EQ(netchart::ParseTrafficLine(c.line, s), c.accepted) << '"' << c.line << '"';
+        if (c.accepted) {
+            EXPECT_TRUE(s == c.sample) << '"' << c.line << '"';
+        }
+    }
+}
+
+// A line as the sampler writes it: the quick parser must take it.
+bool PlainForm(const std::string& line) {
+    int field = 0;
+    std::size_t digits = 0;
+    for (char ch : line) {
+        if (ch >= '0' && ch <= '9') {
+            ++digits;
+        } else if (ch == ' ' && digits > 0 && digits <= 10 && field < 2) {
+            ++field;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return field == 2 && digits > 0 && digits <= 10;
+}
+
+std::string RandomLine(std::mt19937& random) {
+    static const char kDigits[] = "0123456789";
+    auto number = [&](int max_digits) {
+        std::string n;
+        int len = 1 + static_cast<int>(random() % static_cast<unsigned>(max_digits));
+        for (int i = 0; i < len; ++i)
+            n += kDigits[random() % 10];
+        return n;
+    };
+    std::string line = number(11) + ' ' + number(11) + ' ' + number(11);
+    switch (random() % 4) {
+        case 0: {  // one byte swapped for another that may or may not belong
+            static const char kOdd[] = "0123456789 -\t+x:/\x7F\x80\xB0\xFA\xFF";
+            line[random() % line.size()] = kOdd[random() % (sizeof kOdd - 1)];
+            break;
+        }
+        case 1:
+            line.insert(random() % (line.size() + 1), 1, random() % 2 ? ' ' : '-');
+            break;
+        default:
+            break;
+    }
+    return line;
+}
+
+// Runs of lines with the same field lengths test the guessed masks, lines of
+// other lengths the walk; every verdict must be that of ParseTrafficLine.
+TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
+    std::mt19937 random(20261222);
+    netchart::PlainLineParser parser;
+    std::string previous = "1797940800 123456789 12345678";
+    int plain_taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line = random() % 3 ? previous : RandomLine(random);
+        if (random() % 2) {
+            // Same lengths, other digits.
+            for (char& ch : line)
+                if (ch >= '0' && ch <= '9' && random() % 3 == 0)
+                    ch = static_cast<char>('0' + random() % 10);
+        }
+        previous = line;
+        std::string buffer = line + (random() % 8 ? "\n" : "\r\n");
+        buffer.resize(buffer.size() + netchart::kPlainWindow, '7');
+
+        TrafficSample quick{}, full{};
+        std::size_t taken = parser.Parse(buffer.data(), quick);
+        bool accepted = netchart::ParseTrafficLine(line, full);
+        bool plain = PlainForm(line) && buffer[line.size()] == '\n' && accepted;
+        ASSERT_EQ(taken, plain ? line.size() + 1 : 0) << '"' << line << '"';
+        if (taken > 0) {
+            ASSERT_TRUE(quick == full) << '"' << line << '"';
+            ++plain_taken;
+        }
+    }
+    EXPECT_GT(plain_taken, 50000);
+}
+
+std::vector<std::string> ReadAll(const std::string& content, std::size_t block) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "f", content);
+    common::File f = common::File::OpenRead(dir / "f");
+    netchart::LogReader reader(f, block);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd())
+        lines.emplace_back(reader.ReadLine());
+    return lines;
+}
+
+struct SplitCase {
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+const std::string k300(300, 'x');
+const std::string k255(255, 'x');
+
+const SplitCase kSplits[] = {
+    {"", {}},
+    {"a\nb\n", {"a", "b"}},
+    {"a\r\nb\r\n", {"a", "b"}},
+    {"a\rb\r", {"a", "b"}},
+    {"a\r\r\nb", {"a", "", "b"}},
+    {"a\n\rb", {"a", "", "b"}},
+    {"last without end", {"last without end"}},
+    {"\n\n", {"", ""}},
+    {"\r\n", {""}},
+    {k300 + "\nnext\n", {k255, "next"}},
+    {k300 + "\r\nnext", {k255, "next"}},
+    {k255 + "\n", {k255}},
+    {k300, {k255}},
+    {k300 + k300 + k300 + "\rnext", {k255, "next"}},
+};
+
+TEST(LogReader, SplitsLinesLikeTheSharedReaderAtEveryBlockSize) {
+    for (const SplitCase& c : kSplits) {
+        for (std::size_t block : {1, 2, 3, 7, 254, 255, 256, 65536}) {
+            EXPECT_EQ(ReadAll(c.content, block), c.lines)
+                << "content of " << c.content.size() << " bytes, block " << block;
+        }
+    }
+}
+
+std::vector<TrafficSample> Load(const std::string& content, std::int32_t capacity) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", content);
+    common::File f = common::File::OpenRead(dir / "netst.log");
+    netchart::ReadTrafficSamples(f, capacity);
+    return {netchart::TrafficSamples, netchart::TrafficSamples + netchart::TrafficSampleCount};
+}
+
+std::string Lines(int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i)
+        s += std::to_string(1000 + 60 * i) + ' ' + std::to_string(i) + ' ' + std::to_string(2 * i) +
+             '\n';
+    return s;
+}
+
+std::vector<TrafficSample> Samples(int from, int to) {
+    std::vector<TrafficSample> v;
+    for (int i = from; i < to; ++i)
+        v.push_back({1000 + 60 * i, i, 2 * i});
+    return v;
+}
+
+TEST(ReadTrafficSamples, KeepsAcceptedLinesInFileOrder) {
+    std::string log = Lines(0, 5) + "bad line\n" + "1300 5 10\r\n" + "1360 6  12\r" +
+                      "1420 7 14 \n" + "1420 7 14\n" + std::string(300, '1') + "\n" +
+                      "1480 8 16\n" + Lines(9, 20) + "2140 19";  // no final line feed
+    std::vector<TrafficSample> expected = Samples(0, 20);
+    EXPECT_EQ(Load(log, netchart::kTrafficCapacity), expected);
+}
+
+TEST(ReadTrafficSamples, CutsALineAt255CharactersBeforeJudgingIt) {
+    // Uncut, the third number would end in 7.
+    std::string long_line = "100 1 " + std::string(249, '0') + "7\n";
+    std::vector<TrafficSample> expected = Samples(0, 3);
+    expected.push_back({100, 1, 0});
+    EXPECT_EQ(Load(Lines(0, 3) + long_line, netchart::kTrafficCapacity), expected);
+}
+
+TEST(ReadTrafficSamples, AFullTableKeepsTheNewestSamples) {
+    std::string log = Lines(0, 4) + "x\n" + Lines(4, 11);
+    EXPECT_EQ(Load(log, 4), Samples(7, 11));
+    EXPECT_EQ(Load(log, 11), Samples(0, 11));
+    EXPECT_EQ(Load(log, 3), Samples(8, 11));
+}
+
+TEST(ReadTrafficSamples, ALogWithoutAnAcceptedLineLeavesTheTableEmpty) {
+    EXPECT_TRUE(Load("", netchart::kTrafficCapacity).empty());
+    EXPECT_TRUE(Load("garbage\n 1 2 3\n", netchart::kTrafficCapacity).empty());
+}
+
+struct ModeCase {
+    std::vector<std::string> args;
+    std::int16_t mode;
+    std::int32_t minutes;
+};
+
+TEST(SettleChartMode, ReadsOneExactParameter) {
+    const ModeCase cases[] = {
+        {{}, 1, 1},         {{"1"}, 1, 1},           {{"2"}, 2, 15},
+        {{"2", "1"}, 1, 1}, {{"x", "y", "z"}, 1, 1}, {{"3"}, -1, 0},
+        {{"01"}, -1, 0},    {{"+1"}, -1, 0},         {{""}, -1, 0},
+        {{"1 "}, -1, 0},    {{"2\n"}, -1, 0},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<const char*> argv{"netchart"};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        netchart::ChartMode = -1;
+        netchart::TrafficColumnMinutes = 0;
+        netchart::SettleChartMode(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(netchart::ChartMode, c.mode) << c.args.size() << " parameters";
+        EXPECT_EQ(netchart::TrafficColumnMinutes, c.minutes) << c.args.size() << " parameters";
+    }
+}
+
+struct LookupCase {
+    std::vector<TrafficSample> samples;
+    std::int32_t moment;
+    std::int32_t found;
+};
+
+TEST(FindTrafficSample, FindsTheNearestSampleWithinOneColumnWidth) {
+    const std::vector<TrafficSample> two = {{1000, 5, 5}, {1100, 6, 6}};
+    const std::vector<TrafficSample> apart = {{1000, 5, 5}, {1200, 6, 6}};
+    const std::vector<TrafficSample> down_first = {{1000, -1, -1}, {1060, 6, 6}};
+    const std::vector<TrafficSample> down_last = {{1000, 5, 5}, {1060, -1, 7}};
+    const LookupCase cases[] = {
+        {two, 1050, 1},  // a tie goes to the later sample
+        {two, 1020, 0},
+        {two, 1080, 1},
+        {two, 940, 0},
+        {two, 939, NoSampleNear},
+        {two, 1160, 1},
+        {two, 1161, NoSampleNear},
+        {apart, 1100, NoSampleNear},
+        {apart, 1060, 0},
+        {apart, 1061, NoSampleNear},
+        {apart, 1140, 1},
+        {down_first, 1000, LinkDownSample},
+        {down_first, 950, LinkDownSample},
+        {down_first, 1029, LinkDownSample},
+        {down_first, 1030, 1},
+        {down_last, 1100, LinkDownSample},  // only the receive counter marks it
+        {down_last, 1030, LinkDownSample},
+        {down_last, 1029, 0},
+        {{{500, 1, 1}}, 500, 0},
+        {{{500, 1, 1}}, 560, 0},
+        {{{500, 1, 1}}, 440, 0},
+        {{{500, 1, 1}}, 561, NoSampleNear},
+        {{}, 500, NoSampleNear},
+    };
+    for (const LookupCase& c : cases) {
+        chart_state::Reset();
+        chart_state::UseSamples(c.samples);
+        EXPECT_EQ(netchart::FindTrafficSample(c.moment), c.found)
+            << c.samples.size() << " samples, moment " << c.moment;
+    }
+}
+
+TEST(FindTrafficSample, BisectsALongTable) {
+    chart_state::Reset(15);
+    std::vector<TrafficSample> samples;
+    for (int i = 0; i < 5000; ++i)
+        samples.push_back({i * 600, i, i});
+    chart_state::UseSamples(samples);
+    for (std::int32_t moment = -905; moment <= 4999 * 600 + 905; moment += 5) {
+        std::int32_t nearest = std::clamp((moment + 300) / 600, 0, 4999);  // ties go up
+        if (moment < 0) nearest = 0;
+        if (moment < -900 || moment > 4999 * 600 + 900) nearest = NoSampleNear;
+        EXPECT_EQ(netchart::FindTrafficSample(moment), nearest) << moment;
+    }
+}
+
+TEST(FindTrafficSample, AnOverflowOfTheLookupEndsTheRun) {
+    chart_state::Reset();
+    chart_state::UseSamples({{1000, 1, 1}, {2147483600, 2, 2}});
+    EXPECT_EXIT(netchart::FindTrafficSample(2000), ::testing::ExitedWithCode(EOVERFLOW), "");
+    chart_state::UseSamples({{-2147483600, 1, 1}, {1000, 2, 2}});
+    EXPECT_EXIT(netchart::FindTrafficSample(0), ::testing::ExitedWithCode(EOVERFLOW), "");
+}
+
+}  // namespace
