@@ -1,0 +1,158 @@
+// The sandboxed netchart run as a whole.
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "netchart/chart.h"
+#include "netchart/traffic.h"
+#include "tests/netchart/chart_state.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char kMoment[] = "2026-12-22 12:00:00";
+constexpr std::int32_t kNow = 1797940800;
+const std::string kWrongParameter = "Incorrect parameter(could be \"1\" or \"2\").\n";
+
+std::string Log() {
+    return sandbox::Path("/home/tovik/develop/moxbrel/netst.log");
+}
+
+sandbox::RunResult Chart(std::vector<std::string> args = {}) {
+    return sandbox::Run(sandbox::Program("netchart"), {std::move(args), kMoment});
+}
+
+// A sampler's log of the last twelve hours with a pause and a redial in it.
+std::string SamplerLog() {
+    std::string log;
+    std::int64_t rx = 0, tx = 0;
+    for (int k = 720; k >= 1; --k) {
+        std::int32_t stamp = kNow - 60 * k;
+        if (k > 400 && k < 430) continue;  // switched off
+        if (k > 200 && k < 205) {          // redialling
+            log += std::to_string(stamp) + " -1 -1\n";
+            rx = tx = 0;
+            continue;
+        }
+        rx += 100'000 + (k * 7919) % 900'000;
+        tx += 10'000 + (k * 104729) % 90'000;
+        log += std::to_string(stamp) + ' ' + std::to_string(rx) + ' ' + std::to_string(tx) + '\n';
+    }
+    return log;
+}
+
+class NetChart : public ::testing::Test {
+  protected:
+    void SetUp() override { sandbox::Reset(); }
+};
+
+TEST_F(NetChart, AMissingLogIsReportedWhateverTheParameters) {
+    const std::string message = "The file does not exist: \"" + Log() + "\".\n";
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{}, {"1"}, {"2"}, {"3"}, {"1", "2"}}) {
+        sandbox::RunResult r = Chart(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, message) << args.size() << " parameters";
+    }
+}
+
+TEST_F(NetChart, AWrongParameterDrawsNothing) {
+    sandbox::WriteFile(Log(), SamplerLog());
+    for (std::string arg : {"3", "01", "+1", "", "1 ", "-1"}) {
+        sandbox::RunResult r = Chart({arg});
+        EXPECT_EQ(r.status, 0) << '"' << arg << '"';
+        EXPECT_EQ(r.out, kWrongParameter) << '"' << arg << '"';
+    }
+}
+
+TEST_F(NetChart, ParametersChooseTheTimeScale) {
+    sandbox::WriteFile(Log(), SamplerLog());
+    sandbox::RunResult minute = Chart();
+    EXPECT_EQ(minute.status, 0);
+    ASSERT_EQ(minute.out.size(), 260454u);
+    EXPECT_EQ(minute.out.substr(0, 2), "BM");
+    EXPECT_EQ(Chart({"1"}).out, minute.out);
+    EXPECT_EQ(Chart({"2", "1"}).out, minute.out);
+    EXPECT_EQ(Chart({"x", "y", "z"}).out, minute.out);
+    sandbox::RunResult quarter = Chart({"2"});
+    EXPECT_EQ(quarter.status, 0);
+    ASSERT_EQ(quarter.out.size(), 260454u);
+    EXPECT_NE(quarter.out, minute.out);
+}
+
+// The picture of the run is the one the routines draw for the frozen moment.
+TEST_F(NetChart, DrawsTheLogAsItStandsAtTheMomentOfTheRun) {
+    sandbox::WriteFile(Log(), SamplerLog());
+    for (int minutes : {1, 15}) {
+        sandbox::RunResult r = Chart({minutes == 1 ? "1" : "2"});
+        chart_state::Reset(minutes);
+        ASSERT_TRUE(netchart::LoadTrafficLog());
+        TempDir dir;
+        int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        netchart::DrawTrafficChart(kNow, fd);
+        EXPECT_EQ(r.out, sandbox::ReadFile(dir / "chart.bmp")) << minutes << "-minute columns";
+    }
+}
+
+TEST_F(NetChart, LinesThatFailTheCheckLeaveNoTrace) {
+    std::string good = SamplerLog();
+    sandbox::WriteFile(Log(), good);
+    std::string clean = Chart().out;
+
+    // Bad lines with stamps in the window and huge counters between the good
+    // ones: any of them taken would change the picture.
+    const std::string stamp = std::to_string(kNow - 60 * 150);
+    const std::string bad[] = {
+        " " + stamp + " 2000000000 2000000000",
+        stamp + "  2000000000 2000000000",
+        stamp + " 2000000000 2000000000 ",
+        stamp + "\t2000000000\t2000000000",
+        stamp + " 2000000000",
+        stamp + " 2000000000 2000000000 5",
+        "+" + stamp + " 2000000000 2000000000",
+        stamp + " 2000000000 2147483648",
+        stamp + " 20-0 2000000000",
+        "",
+    };
+    std::string mixed;
+    std::size_t at = 0;
+    for (const std::string& b : bad) {
+        std::size_t next = good.find('\n', at + good.size() / 12) + 1;
+        mixed += good.substr(at, next - at) + b + '\n';
+        at = next;
+    }
+    mixed += good.substr(at);
+    sandbox::WriteFile(Log(), mixed);
+    sandbox::RunResult r = Chart();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, clean);
+
+    sandbox::WriteFile(Log(), "");
+    EXPECT_NE(Chart().out, clean);  // the good lines do show
+}
+
+TEST_F(NetChart, AnEmptyLogStillGivesAPicture) {
+    sandbox::WriteFile(Log(), "");
+    sandbox::RunResult r = Chart({"2"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), 260454u);
+    // Picture row 50 (chart row 40) holds only the two-hour grid lines.
+    const std::size_t row = 54 + (139 - 50) * 1860;
+    for (int x = 20; x < 600; ++x) {
+        std::string expected = (x - 10) % 8 == 0 ? "\x50\x50\x50" : std::string(3, '\0');
+        ASSERT_EQ(r.out.substr(row + 3 * x, 3), expected) << x;
+    }
+}
+
+TEST_F(NetChart, AnUnreadableLogEndsTheRunByTheFailureConvention) {
+    sandbox::WriteFile(Log() + "/x", "");  // a folder where the log should be
+    sandbox::RunResult r = Chart();
+    EXPECT_EQ(r.status, EISDIR);
+    EXPECT_EQ(r.out, "Runtime error 21 at read " + Log() + "\n");
+}
+
+}  // namespace
