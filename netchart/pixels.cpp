@@ -47,8 +47,10 @@ void BlendChartPixel(int column, int row, Colour c, double w) {
 }
 
 void BlendFramePixel(int x, int y, Colour c, double w) {
-    if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight)
-        TrafficFrame[x][y] = Blend(TrafficFrame[x][y], c, w);
+    if (x < 0 || x >= kFrameWidth || y < 0 || y >= kFrameHeight) return;
+    Colour& pixel = TrafficFrame[x][y];
+    // Weight 0, as on most of the picture, leaves exactly the colour bytes.
+    pixel = w == 0 ? pixel & 0xFFFFFF : Blend(pixel, c, w);
 }
 
 void SolidGridRow(int row) {
