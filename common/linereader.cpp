@@ -33,7 +33,15 @@ void LineReader::Settle() {
     if (buf_[pos_] == '\n') ++pos_;
 }
 
-bool LineReader::AtEnd() {
+bool LineReader::EnsureSlow(std::size_t n) {
+    Settle();
+    while (end_ - pos_ < n) {
+        if (!Fill()) return false;
+    }
+    return true;
+}
+
+bool LineReader::AtEndSlow() {
     Settle();
     return pos_ == end_ && !Fill();
 }

@@ -18,13 +18,24 @@ class LineReader {
     explicit LineReader(File& file, std::size_t block_size = 1 << 16);
 
     // No characters left.
-    bool AtEnd();
+    bool AtEnd() { return (skip_lf_ || pos_ == end_) && AtEndSlow(); }
     // The next line; empty when there is none left.
     std::string_view ReadLine();
     // Only blanks, tabs and line ends remain. Consumes nothing.
     bool OnlyBlanksLeft();
 
+    // A look at the raw bytes ahead, for a parser that takes its usual line
+    // in place without finding the line's end first: at least `n` (at most
+    // a block) unread bytes from Cursor() to Limit(), or false when the file
+    // ends sooner. Skip consumes bytes that Ensure has made available.
+    bool Ensure(std::size_t n) { return (!skip_lf_ && end_ - pos_ >= n) || EnsureSlow(n); }
+    const char* Cursor() const { return buf_.data() + pos_; }
+    const char* Limit() const { return buf_.data() + end_; }
+    void Skip(std::size_t n) { pos_ += n; }
+
   private:
+    bool AtEndSlow();
+    bool EnsureSlow(std::size_t n);
     // Moves what is unread to the front, grows the buffer when it is full,
     // and reads one more block. False at the end of the file.
     bool Fill();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/fail.h"
-#include "netchart/logreader.h"
+#include "common/linereader.h"
 #include "netchart/paths.h"
 #include "netchart/plainline.h"
 
@@ -63,7 +63,7 @@ bool ParseTrafficLine(std::string_view line, TrafficSample& sample) {
 }
 
 void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
-    LogReader reader(log);
+    common::LineReader reader(log);
     PlainLineParser plain_parser;
     // A ring: once the table is full the oldest sample makes room, so a log
     // of any age still charts its latest hours.

@@ -7,6 +7,7 @@
 
 #include "common/fail.h"
 #include "common/file.h"
+#include "common/shortstring.h"
 #include "tempchart/paths.h"
 
 namespace tempchart {
@@ -119,21 +120,21 @@ bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32
     return true;
 }
 
-bool ParseTemperatureLine(LogScanner& log, std::int32_t& stamp, std::int32_t& t1, std::int32_t& t2,
-                          std::int32_t& t3) {
+bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3) {
     // The usual line is taken where it lies, its end found on the way.
-    log.Want(common::kShortMax + 1);
-    const char* p = log.pos();
+    log.Ensure(common::kShortMax + 1);
+    const char* p = log.Cursor();
     Report r;
-    if (UsualFields(p, log.end(), r) && p < log.end()) {
-        log.Advance(p + 1);
+    if (UsualFields(p, log.Limit(), r) && p < log.Limit()) {
+        log.Skip(static_cast<std::size_t>(p + 1 - log.Cursor()));
         stamp = r.Stamp;
         t1 = r.Temps[0];
         t2 = r.Temps[1];
         t3 = r.Temps[2];
         return true;
     }
-    return CheckTemperatureLine(log.NextLine(), stamp, t1, t2, t3);
+    return CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3);
 }
 
 bool LoadTemperatureLog() {
@@ -142,7 +143,7 @@ bool LoadTemperatureLog() {
         return false;
     }
     common::File file = common::File::OpenRead(paths::kLog);
-    LogScanner log(file);
+    common::LineReader log(file);
     TemperatureSampleCount = 0;
     // Past the capacity the table is a ring over the newest samples: the
     // chart shows the latest day, which a table of the oldest would miss.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tempchart/logscan.h"
+#include "common/linereader.h"
 
 namespace tempchart {
 
@@ -43,8 +43,8 @@ inline constexpr std::int32_t NoSampleNear = -2;
 bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3);
 // Reads the next line of the log and checks it.
-bool ParseTemperatureLine(LogScanner& log, std::int32_t& stamp, std::int32_t& t1, std::int32_t& t2,
-                          std::int32_t& t3);
+bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3);
 
 // Fills the sample table from the log. False, after its message, when the log
 // does not exist.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/linecases.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
@@ -21,35 +22,9 @@ std::vector<std::string> ReadAll(const std::string& content, std::size_t block) 
     return lines;
 }
 
-struct Case {
-    std::string content;
-    std::vector<std::string> lines;
-};
-
-const std::string k300(300, 'x');
-const std::string k255(255, 'x');
-
-const Case kCases[] = {
-    {"", {}},
-    {"a\nb\n", {"a", "b"}},
-    {"a\r\nb\r\n", {"a", "b"}},
-    {"a\rb\r", {"a", "b"}},
-    {"a\r\r\nb", {"a", "", "b"}},
-    {"a\n\rb", {"a", "", "b"}},
-    {"last without end", {"last without end"}},
-    {"\n\n", {"", ""}},
-    {"\r\n", {""}},
-    {k300 + "\nnext\n", {k255, "next"}},
-    {k300 + "\r\nnext", {k255, "next"}},
-    {k255 + "\n", {k255}},
-    {k300, {k255}},
-};
-
-// Block sizes around the line ends and the 255-character cut catch every
-// place where a line can straddle two reads.
 TEST(LineReader, SplitsLinesAtEveryBlockSize) {
-    for (const Case& c : kCases) {
-        for (std::size_t block : {1, 2, 3, 7, 254, 255, 256, 65536}) {
+    for (const LineSplitCase& c : LineSplitCases()) {
+        for (std::size_t block : kLineSplitBlocks) {
             EXPECT_EQ(ReadAll(c.content, block), c.lines)
                 << "content of " << c.content.size() << " bytes, block " << block;
         }
@@ -81,6 +56,32 @@ TEST(LineReader, BlankLookAheadConsumesNothing) {
         EXPECT_TRUE(reader.OnlyBlanksLeft());
         EXPECT_EQ(reader.ReadLine(), " ");
         EXPECT_FALSE(reader.AtEnd());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A parser may take a line in place and leave the next to ReadLine, across
+// block ends and CR LF pairs alike.
+TEST(LineReader, RawLookAheadAndLinesInterleave) {
+    for (std::size_t block : kLineSplitBlocks) {
+        TempDir dir;
+        sandbox::WriteFile(dir / "f", "ab\r\ncd\nef");
+        common::File f = common::File::OpenRead(dir / "f");
+        common::LineReader reader(f, block);
+        ASSERT_TRUE(reader.Ensure(3));
+        EXPECT_EQ(std::string(reader.Cursor(), 3), "ab\r");
+        reader.Skip(2);
+        EXPECT_EQ(reader.ReadLine(), "");  // the CR that followed "ab"
+        ASSERT_TRUE(reader.Ensure(3));     // the LF of the CR LF is passed over
+        EXPECT_EQ(std::string(reader.Cursor(), 3), "cd\n");
+        reader.Skip(3);
+        EXPECT_FALSE(reader.Ensure(3));
+        EXPECT_EQ(std::string(reader.Cursor(), reader.Limit()), "ef");
+        EXPECT_EQ(reader.ReadLine(), "ef");
+        EXPECT_TRUE(reader.AtEnd());
     }
 }
 

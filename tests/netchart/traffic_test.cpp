@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "netchart/logreader.h"
 #include "netchart/plainline.h"
 #include "tests/netchart/chart_state.h"
 #include "tests/support/sandbox.h"
@@ -144,51 +143,6 @@ TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
         }
     }
     EXPECT_GT(plain_taken, 50000);
-}
-
-std::vector<std::string> ReadAll(const std::string& content, std::size_t block) {
-    TempDir dir;
-    sandbox::WriteFile(dir / "f", content);
-    common::File f = common::File::OpenRead(dir / "f");
-    netchart::LogReader reader(f, block);
-    std::vector<std::string> lines;
-    while (!reader.AtEnd())
-        lines.emplace_back(reader.ReadLine());
-    return lines;
-}
-
-struct SplitCase {
-    std::string content;
-    std::vector<std::string> lines;
-};
-
-const std::string k300(300, 'x');
-const std::string k255(255, 'x');
-
-const SplitCase kSplits[] = {
-    {"", {}},
-    {"a\nb\n", {"a", "b"}},
-    {"a\r\nb\r\n", {"a", "b"}},
-    {"a\rb\r", {"a", "b"}},
-    {"a\r\r\nb", {"a", "", "b"}},
-    {"a\n\rb", {"a", "", "b"}},
-    {"last without end", {"last without end"}},
-    {"\n\n", {"", ""}},
-    {"\r\n", {""}},
-    {k300 + "\nnext\n", {k255, "next"}},
-    {k300 + "\r\nnext", {k255, "next"}},
-    {k255 + "\n", {k255}},
-    {k300, {k255}},
-    {k300 + k300 + k300 + "\rnext", {k255, "next"}},
-};
-
-TEST(LogReader, SplitsLinesLikeTheSharedReaderAtEveryBlockSize) {
-    for (const SplitCase& c : kSplits) {
-        for (std::size_t block : {1, 2, 3, 7, 254, 255, 256, 65536}) {
-            EXPECT_EQ(ReadAll(c.content, block), c.lines)
-                << "content of " << c.content.size() << " bytes, block " << block;
-        }
-    }
 }
 
 std::vector<TrafficSample> Load(const std::string& content, std::int32_t capacity) {
