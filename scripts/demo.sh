@@ -23,23 +23,23 @@ mkdir -p "$root/tmp" "$root/proc" "$root/usr/local/bin" "$root/home/tovik/SETI" 
 
 now=$(date +%s)
 
-# Canned tool output. The link counters grow with the clock, so every
-# sample the sampler takes continues the history below.
+# Canned tool output. The link counters go on from the last line of the
+# traffic history below, so the sampler's new line continues it.
 cat >"$root/fakebin/ps" <<'OUT'
 #!/bin/sh
 echo '  PID TTY          TIME CMD'
 echo '    1 ?        00:00:02 init'
 echo ' 4242 ?        51:13:07 setiathome'
 OUT
-cat >"$root/fakebin/ifconfig" <<'OUT'
+cat >"$root/fakebin/ifconfig" <<OUT
 #!/bin/sh
-t=$(date +%s)
-rx=$(( (t / 60 % 1000000) * 1500 ))
-tx=$(( (t / 60 % 1000000) * 300 ))
+set -- \$(tail -n 1 "$project/netst.log")
+rx=\$(( \$2 + 900000 ))
+tx=\$(( \$3 + 90000 ))
 echo 'ppp0      Link encap:Point-to-Point Protocol'
 echo '          inet addr:10.64.64.64  P-t-P:10.112.112.112  Mask:255.255.255.255'
 echo '          UP POINTOPOINT RUNNING NOARP MULTICAST  MTU:1500  Metric:1'
-echo "          RX bytes:$rx (receive)  TX bytes:$tx (transmit)"
+echo "          RX bytes:\$rx (receive)  TX bytes:\$tx (transmit)"
 OUT
 cat >"$root/usr/local/bin/sensors" <<'OUT'
 #!/bin/sh
