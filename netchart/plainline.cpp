@@ -1,14 +1,10 @@
 #include "netchart/plainline.h"
 
-#include <bit>
-#include <cstring>
-
 namespace netchart {
 namespace {
 
 constexpr std::uint64_t kEach = 0x0101010101010101;
 
-// Eight bytes at a time, the first character in the lowest byte.
 inline std::uint64_t Load8(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -52,10 +48,6 @@ inline bool Fits32(std::uint64_t v) {
     return v <= INT32_MAX;
 }
 
-void SetByte(std::uint64_t* words, int at, std::uint64_t value) {
-    words[at / 8] |= value << (8 * (at % 8));
-}
-
 }  // namespace
 
 PlainLineParser::PlainLineParser() {
@@ -64,46 +56,35 @@ PlainLineParser::PlainLineParser() {
 }
 
 void PlainLineParser::Guess(const int lengths[3]) {
-    std::memset(xor_, 0, sizeof xor_);
-    std::memset(add_, 0, sizeof add_);
-    std::memset(care_, 0, sizeof care_);
+    unsigned char xors[8 * kWords] = {};
+    unsigned char adds[8 * kWords] = {};
     int at = 0;
     for (int f = 0; f < 3; ++f) {
-        start_[f] = at;
         length_[f] = lengths[f];
         for (int i = 0; i < lengths[f]; ++i, ++at) {
             // A digit leaves 0 to 9 after the xor; 0x76 lifts 10 and up.
-            SetByte(xor_, at, '0');
-            SetByte(add_, at, 0x76);
-            SetByte(care_, at, 0x80);
+            xors[at] = '0';
+            adds[at] = 0x76;
         }
         // A separator must leave exactly 0; 0x7F lifts anything else.
-        SetByte(xor_, at, f < 2 ? ' ' : '\n');
-        SetByte(add_, at, 0x7F);
-        SetByte(care_, at, 0x80);
+        xors[at] = f < 2 ? ' ' : '\n';
+        adds[at] = 0x7F;
+        if (f > 0) {
+            int digits = lengths[f];
+            low_at_[f - 1] = at - 8;
+            low_digits_[f - 1] = digits >= 8 ? 0x0F * kEach : (0x0F * kEach) << (8 * (8 - digits));
+            high_digits_[f - 1] = digits >= 10 ? 0x0F0F : digits == 9 ? 0x0F00 : 0;
+        }
         ++at;
     }
-    size_ = at;
-}
-
-std::size_t PlainLineParser::Parse(const char* p, TrafficSample& sample) {
-    if constexpr (std::endian::native != std::endian::little) return 0;
-    // Bit 7 is kept out of the sum so that no byte carries into the next.
-    auto off_limits = [&](int k) {
-        std::uint64_t u = Load8(p + 8 * k) ^ xor_[k];
-        return (((u & (0x7F * kEach)) + add_[k]) | u) & care_[k];
-    };
-    std::uint64_t bad =
-        off_limits(0) | off_limits(1) | off_limits(2) | off_limits(3) | off_limits(4);
-    if (bad != 0) return ParseWalking(p, sample);
-    std::uint64_t stamp = NumberValue(p + start_[0], length_[0]);
-    std::uint64_t rx = NumberValue(p + start_[1], length_[1]);
-    std::uint64_t tx = NumberValue(p + start_[2], length_[2]);
-    if (!(Fits32(stamp) & Fits32(rx) & Fits32(tx))) return 0;
-    sample.Stamp = static_cast<std::int32_t>(stamp);
-    sample.RxBytes = static_cast<std::int32_t>(rx);
-    sample.TxBytes = static_cast<std::int32_t>(tx);
-    return static_cast<std::size_t>(size_);
+    std::memcpy(xor_, xors, sizeof xor_);
+    std::memcpy(add_, adds, sizeof add_);
+    // Another stamp length would put the counters' reads before the line.
+    // Adding 0x80 to the first byte sets bit 7 of the sum or, when it wraps,
+    // of the byte itself: every check fails and every line goes to the walk.
+    if (lengths[0] != 10) add_[0] = (add_[0] & ~std::uint64_t{0xFF}) | 0x80;
+    size_ = static_cast<std::size_t>(at);
+    fifth_word_ = at > 32;
 }
 
 std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) {
@@ -119,7 +100,10 @@ std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) 
         lengths[f] = n;
         at += n + 1;
     }
-    Guess(lengths);
+    // The same lengths again: the line failed the check only for a stamp of
+    // another length or for a byte past its end, and the masks stand.
+    if (lengths[0] != length_[0] || lengths[1] != length_[1] || lengths[2] != length_[2])
+        Guess(lengths);
     return static_cast<std::size_t>(at - p);
 }
 

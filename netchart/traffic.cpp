@@ -67,23 +67,34 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
     PlainLineParser plain_parser;
     // A ring: once the table is full the oldest sample makes room, so a log
     // of any age still charts its latest hours.
-    std::int32_t next = 0;
+    TrafficSample* slot = TrafficSamples;
+    TrafficSample* const slots_end = TrafficSamples + capacity;
     bool wrapped = false;
-    for (;;) {
-        TrafficSample& slot = TrafficSamples[next];
-        std::size_t plain = 0;
-        if (reader.Ensure(kPlainWindow)) plain = plain_parser.Parse(reader.Cursor(), slot);
-        if (plain > 0) {
-            reader.Skip(plain);
-        } else {
-            if (reader.AtEnd()) break;
-            if (!ParseTrafficLine(reader.ReadLine(), slot)) continue;
-        }
-        if (++next == capacity) {
-            next = 0;
+    auto advance = [&] {
+        if (++slot == slots_end) {
+            slot = TrafficSamples;
             wrapped = true;
         }
+    };
+    for (;;) {
+        if (reader.Ensure(kPlainWindow)) {
+            // Plain lines follow one another straight from the buffer while
+            // it holds a whole window for each.
+            const char* const start = reader.Cursor();
+            const char* const last = reader.Limit() - kPlainWindow;
+            const char* at = start;
+            std::size_t plain = 1;
+            while (at <= last && (plain = plain_parser.Parse(at, *slot)) > 0) {
+                at += plain;
+                advance();
+            }
+            reader.Skip(static_cast<std::size_t>(at - start));
+            if (plain > 0) continue;  // the window ran out, not the plain lines
+        }
+        if (reader.AtEnd()) break;
+        if (ParseTrafficLine(reader.ReadLine(), *slot)) advance();
     }
+    auto next = static_cast<std::int32_t>(slot - TrafficSamples);
     TrafficSampleCount = wrapped ? capacity : next;
     if (wrapped) std::rotate(TrafficSamples, TrafficSamples + next, TrafficSamples + capacity);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -88,18 +89,20 @@ bool PlainForm(const std::string& line) {
     return field == 2 && digits > 0 && digits <= 10;
 }
 
-std::string RandomLine(std::mt19937& random) {
+std::string RandomNumber(std::mt19937& random, int max_digits) {
     static const char kDigits[] = "0123456789";
-    auto number = [&](int max_digits) {
-        std::string n;
-        int len = 1 + static_cast<int>(random() % static_cast<unsigned>(max_digits));
-        for (int i = 0; i < len; ++i)
-            n += kDigits[random() % 10];
-        return n;
-    };
-    std::string line = number(11) + ' ' + number(11) + ' ' + number(11);
+    std::string n;
+    int len = 1 + static_cast<int>(random() % static_cast<unsigned>(max_digits));
+    for (int i = 0; i < len; ++i)
+        n += kDigits[random() % 10];
+    return n;
+}
+
+// One byte swapped for another that may or may not belong, or a space or
+// minus put in, or neither.
+void Mutate(std::mt19937& random, std::string& line) {
     switch (random() % 4) {
-        case 0: {  // one byte swapped for another that may or may not belong
+        case 0: {
             static const char kOdd[] = "0123456789 -\t+x:/\x7F\x80\xB0\xFA\xFF";
             line[random() % line.size()] = kOdd[random() % (sizeof kOdd - 1)];
             break;
@@ -110,18 +113,33 @@ std::string RandomLine(std::mt19937& random) {
         default:
             break;
     }
+}
+
+std::string RandomLine(std::mt19937& random) {
+    std::string line =
+        RandomNumber(random, 11) + ' ' + RandomNumber(random, 11) + ' ' + RandomNumber(random, 11);
+    Mutate(random, line);
+    return line;
+}
+
+// As a sampler writes them, but for the odd byte: a ten-digit stamp, and
+// counters up to ten digits, some past 2^31.
+std::string SamplerLine(std::mt19937& random) {
+    std::string line = std::to_string(1'000'000'000 + random() % 1'200'000'000) + ' ' +
+                       RandomNumber(random, 10) + ' ' + RandomNumber(random, 10);
+    Mutate(random, line);
     return line;
 }
 
 // Runs of lines with the same field lengths test the guessed masks, lines of
-// other lengths the walk; every verdict must be that of ParseTrafficLine.
-TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
-    std::mt19937 random(20261222);
+// other lengths the walk; every verdict must be that of ParseTrafficLine. The
+// bytes after a line are those of the next, or of `tail`.
+int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(std::mt19937&),
+                                 std::string previous, const std::string& tail) {
     netchart::PlainLineParser parser;
-    std::string previous = "1797940800 123456789 12345678";
     int plain_taken = 0;
     for (int i = 0; i < 200000; ++i) {
-        std::string line = random() % 3 ? previous : RandomLine(random);
+        std::string line = random() % 3 ? previous : make_line(random);
         if (random() % 2) {
             // Same lengths, other digits.
             for (char& ch : line)
@@ -129,20 +147,37 @@ TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
                     ch = static_cast<char>('0' + random() % 10);
         }
         previous = line;
-        std::string buffer = line + (random() % 8 ? "\n" : "\r\n");
-        buffer.resize(buffer.size() + netchart::kPlainWindow, '7');
+        std::string buffer = line + (random() % 8 ? "\n" : "\r\n") + tail;
+        buffer.resize(std::max(buffer.size(), line.size() + 2 + netchart::kPlainWindow), '7');
 
         TrafficSample quick{}, full{};
         std::size_t taken = parser.Parse(buffer.data(), quick);
         bool accepted = netchart::ParseTrafficLine(line, full);
         bool plain = PlainForm(line) && buffer[line.size()] == '\n' && accepted;
-        ASSERT_EQ(taken, plain ? line.size() + 1 : 0) << '"' << line << '"';
+        EXPECT_EQ(taken, plain ? line.size() + 1 : 0) << '"' << line << '"';
+        if (taken != (plain ? line.size() + 1 : 0)) return plain_taken;
         if (taken > 0) {
-            ASSERT_TRUE(quick == full) << '"' << line << '"';
+            EXPECT_TRUE(quick == full) << '"' << line << '"';
+            if (!(quick == full)) return plain_taken;
             ++plain_taken;
         }
     }
-    EXPECT_GT(plain_taken, 50000);
+    return plain_taken;
+}
+
+TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
+    std::mt19937 random(20261222);
+    EXPECT_GT(CheckAgainstTheFullLineCheck(random, RandomLine, "1797940800 123456789 12345678", ""),
+              50000);
+}
+
+TEST(PlainLineParser, AgreesWithTheFullLineCheckOnSamplerLines) {
+    std::mt19937 random(20261223);
+    std::string previous = "1797940800 123456789 12345678";
+    EXPECT_GT(CheckAgainstTheFullLineCheck(random, SamplerLine, previous, ""), 50000);
+    // A line's end followed by bytes that are no text.
+    EXPECT_GT(CheckAgainstTheFullLineCheck(random, SamplerLine, previous, "\xFF\x80\xB9 \x8A"),
+              50000);
 }
 
 std::vector<TrafficSample> Load(const std::string& content, std::int32_t capacity) {
