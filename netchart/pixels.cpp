@@ -69,27 +69,4 @@ void FillBelow(int column, int fromRow, Colour c) {
         BlendChartPixel(column, row, c, w);
 }
 
-double EdgeWeight(int p, int n) {
-    if (p < 20) return (10 - p) / 10.0;
-    if (p >= n - 20) return (10 - (n - 1 - p)) / 10.0;
-    return -10;
-}
-
-double BorderShade(double ex, double ey) {
-    int k = (ex > -5 ? 2 : 0) + (ey > -5 ? 1 : 0);
-    switch (k) {
-        case 1:
-            return std::max(ey, 0.0);
-        case 2:
-            return std::max(ex, 0.0);
-        case 3: {
-            double a = std::max(ex + 0.2, 0.0);
-            double b = std::max(ey + 0.2, 0.0);
-            return std::min(1.0, 0.8 * std::sqrt(a * a + b * b));
-        }
-        default:
-            return 0;
-    }
-}
-
 }  // namespace netchart

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "netchart/bitmap/border.h"
+
 // The chart area, the whole picture, and the pixel arithmetic both share.
 // A colour word holds blue in bits 0-7, green 8-15, red 16-23 and, in the
 // constants only, an opacity in bits 24-31 that serves as a fill's weight.
@@ -62,11 +64,7 @@ void DashedGridRow(int row);
 // Blends c at its own opacity into the column from fromRow to the bottom.
 void FillBelow(int column, int fromRow, Colour c);
 
-// 1 at the outermost pixel of a side of n pixels, 0 at the eleventh, -10
-// beyond the 20 pixels next to either end.
-double EdgeWeight(int p, int n);
-// The border's weight at a pixel from its two edge weights; rounded off in
-// the corner squares.
-double BorderShade(double ex, double ey);
+using bitmap::BorderShade;
+using bitmap::EdgeWeight;
 
 }  // namespace netchart

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "netchart/bitmap/border.h"
+
 namespace tempchart {
 
 inline constexpr int kChartRows = 200;
@@ -31,11 +33,8 @@ void BlendFramePixel(std::int16_t x, std::int16_t y, std::uint32_t colour, doubl
 // Blends the colour by its own opacity into rows from_row..199 of a column.
 void FillBelow(std::int16_t col, std::int16_t from_row, std::uint32_t colour);
 
-// How far into the 20-pixel band along an edge a coordinate lies: 1.0 at the
-// outermost pixel, falling by 0.1 a pixel; -10 outside the band.
-inline constexpr double kOffEdge = -10.0;
-double EdgeWeight(int p, int n);
-// The border's weight from the two edge weights of a pixel.
-double BorderShade(double ex, double ey);
+using bitmap::BorderShade;
+using bitmap::EdgeWeight;
+using bitmap::kOffEdge;
 
 }  // namespace tempchart
