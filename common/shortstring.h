@@ -10,6 +10,10 @@ namespace common {
 // at most this many characters; longer texts are cut, never refused.
 inline constexpr std::size_t kShortMax = 255;
 
+inline constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 inline std::string_view CutShort(std::string_view s) {
     return s.substr(0, kShortMax);
 }

@@ -6,6 +6,7 @@
 
 #include "common/fail.h"
 #include "common/linereader.h"
+#include "common/shortstring.h"
 #include "netchart/paths.h"
 #include "netchart/plainline.h"
 
@@ -25,7 +26,7 @@ bool ConvertNumber(const char*& p, const char* end, std::int32_t& out) {
     if (negative) ++p;
     const char* digits = p;
     std::int64_t value = 0;
-    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    for (; p < end && common::IsDigit(*p); ++p) {
         // Past 2^31 the value is refused anyway; stop before int64 could wrap.
         if (value <= 2147483648) value = value * 10 + (*p - '0');
     }

@@ -1,5 +1,7 @@
 #include "netsampler/capture.h"
 
+#include "common/shortstring.h"
+
 namespace netsampler {
 namespace {
 
@@ -32,7 +34,7 @@ std::int32_t CounterAfter(std::string_view line, std::string_view label) {
     if (at == std::string_view::npos || at + kDigitsOffset >= line.size()) return 0;
     std::string_view rest = line.substr(at + kDigitsOffset);
     std::size_t n = 0;
-    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9')
+    while (n < rest.size() && common::IsDigit(rest[n]))
         ++n;
     return CounterValue(rest.substr(0, n));
 }

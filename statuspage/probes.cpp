@@ -26,11 +26,9 @@ std::int64_t Temperature2 = -1;
 std::int64_t Temperature3 = -1;
 std::int64_t CpuRpm = -1;
 
-namespace {
+using common::IsDigit;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 std::string_view SkipBlanksAndTabs(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))

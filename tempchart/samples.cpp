@@ -17,11 +17,9 @@ std::int32_t TemperatureSampleCount = 0;
 std::int32_t TempColumnMinutes = 1;
 std::int32_t TempColumnSeconds = 60;
 
-namespace {
+using common::IsDigit;
 
-bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') < 10;
-}
+namespace {
 
 bool OnlyBlanksAndDigits(const char* p, const char* end) {
     for (; p < end; ++p) {

@@ -3,16 +3,11 @@
 #include "common/command.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/shortstring.h"
 #include "tempsampler/paths.h"
 
 namespace tempsampler {
-namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
+using common::IsDigit;
 
 std::int32_t TwoDigitValue(std::string_view line) {
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
