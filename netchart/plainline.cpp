@@ -1,38 +1,19 @@
 #include "netchart/plainline.h"
 
+#include "common/digits.h"
+
 namespace netchart {
 namespace {
 
-constexpr std::uint64_t kEach = 0x0101010101010101;
-
-inline std::uint64_t Load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// How many bytes from the lowest up are decimal digits.
-inline int DigitRun(std::uint64_t w) {
-    constexpr std::uint64_t kHigh = 0xF0 * kEach;
-    constexpr std::uint64_t kZeros = 0x30 * kEach;
-    // Any byte off the 0x30 column, or one that 6 lifts out of it (0x3A and
-    // up), is no digit. A carry out of such a byte only disturbs later bytes.
-    std::uint64_t bad = ((w & kHigh) ^ kZeros) | (((w + 0x06 * kEach) & kHigh) ^ kZeros);
-    return bad == 0 ? 8 : std::countr_zero(bad) / 8;
-}
+using common::words::DigitsValue;
+using common::words::kEach;
+using common::words::LeadingDigits;
+using common::words::Load8;
 
 // Leading digits of the 16 bytes at p.
 inline int DigitCount(const char* p) {
-    int head = DigitRun(Load8(p));
-    return head < 8 ? head : 8 + DigitRun(Load8(p + 8));
-}
-
-// The value of the first n (1 to 8) digits of w, most significant lowest.
-inline std::uint64_t DigitsValue(std::uint64_t w, int n) {
-    w = (w << (8 * (8 - n))) & (0x0F * kEach);
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+    int head = LeadingDigits(Load8(p));
+    return head < 8 ? head : 8 + LeadingDigits(Load8(p + 8));
 }
 
 // The value of n (1 to 10) digits at p.

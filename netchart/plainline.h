@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/digits.h"
 #include "netchart/traffic.h"
 
 namespace netchart {
@@ -32,15 +33,8 @@ class PlainLineParser {
 
   private:
     static constexpr int kWords = 5;  // the longest plain line is 33 bytes
-    static constexpr std::uint64_t kEach = 0x0101010101010101;
-    static constexpr std::uint64_t kHigh = 0x80 * kEach;
+    static constexpr std::uint64_t kHigh = 0x80 * common::words::kEach;
 
-    // Eight bytes at a time, the first character in the lowest byte.
-    static std::uint64_t Load8(const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
     static std::uint64_t Load2(const char* p) {
         std::uint16_t w;
         std::memcpy(&w, p, sizeof w);
@@ -99,7 +93,7 @@ inline std::size_t PlainLineParser::Parse(const char* p, TrafficSample& sample) 
     std::uint64_t u[kWords];
     std::uint64_t bad = 0;
     auto check = [&](int k) {
-        u[k] = Load8(p + 8 * k) ^ xor_[k];
+        u[k] = common::words::Load8(p + 8 * k) ^ xor_[k];
         bad |= u[k];
         bad |= u[k] + add_[k];
     };
@@ -120,7 +114,7 @@ inline std::size_t PlainLineParser::Parse(const char* p, TrafficSample& sample) 
     std::uint64_t counters[2];
     for (int c = 0; c < 2; ++c) {
         const char* low = p + low_at_[c];
-        counters[c] = EightDigits(Load8(low) & low_digits_[c]) +
+        counters[c] = EightDigits(common::words::Load8(low) & low_digits_[c]) +
                       TwoDigits(Load2(low - 2) & high_digits_[c]) * 100'000'000;
     }
     if (((stamp | counters[0] | counters[1]) >> 31) != 0) return 0;

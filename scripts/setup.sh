@@ -1,11 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when any is
-# missing: as root directly, otherwise through sudo.
+# Installs the Debian packages listed in scripts/packages that are missing:
+# as root directly, otherwise through sudo.
 set -eu
 
-packages="g++ cmake make libgtest-dev libgmock-dev faketime"
+list=$(dirname "$0")/packages
 missing=
-for p in $packages; do
+for p in $(grep -v '^#' "$list"); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
         missing="$missing $p"
 done

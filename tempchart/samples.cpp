@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/digits.h"
 #include "common/fail.h"
 #include "common/file.h"
 #include "common/shortstring.h"
@@ -28,26 +29,6 @@ bool OnlyBlanksAndDigits(const char* p, const char* end) {
     return true;
 }
 
-// Eight digit characters as their number, by whole-word arithmetic; false
-// when any of the eight is not a digit.
-bool EightDigits(const char* p, std::uint64_t& value) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
-    // Each byte is 0x30..0x39 exactly when its high half is 3 and adding 6
-    // leaves it so.
-    if ((x & kHigh) != 0x3030303030303030 ||
-        ((x + 0x0606060606060606) & kHigh) != 0x3030303030303030)
-        return false;
-    x -= 0x3030303030303030;
-    x = x * 10 + (x >> 8);  // pairs of digits in every other byte
-    x = ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-         ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
-        32;
-    value = x;
-    return true;
-}
-
 // The shape tempsampler writes until the year 2286: a ten-digit stamp and
 // three readings of one or two digits, single blanks between. Leaves `p`
 // after the last digit; only lines that the full check accepts with the same
@@ -55,7 +36,7 @@ bool EightDigits(const char* p, std::uint64_t& value) {
 inline bool UsualFields(const char*& p, const char* end, Report& r) {
     if (end - p < 16 || p[10] != ' ' || !IsDigit(p[8]) || !IsDigit(p[9])) return false;
     std::uint64_t high;
-    if (!EightDigits(p, high)) return false;
+    if (!common::words::EightDigits(p, high)) return false;
     std::uint64_t s = high * 100 + static_cast<std::uint64_t>((p[8] - '0') * 10 + (p[9] - '0'));
     if (s > INT32_MAX) return false;
     r.Stamp = static_cast<std::int32_t>(s);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/shortstring.h"
+
+// Decimal digit runs, the one place every parser of the system turns digits
+// into numbers. Each parser keeps its own rules (signs, limits, what a run
+// that is too long means) and asks these for the arithmetic.
+namespace common {
+
+struct DigitRun {
+    std::size_t length = 0;   // digits at the front of the text
+    std::uint64_t value = 0;  // their number, while it stays within the limit
+    bool over = false;        // the number passed the limit; value is then meaningless
+};
+
+// The run of digits at the front of `text`, its number checked against
+// `limit` digit by digit (at least 9), so no run of any length can wrap.
+constexpr DigitRun ReadDigits(std::string_view text, std::uint64_t limit) {
+    DigitRun run;
+    for (char c : text) {
+        if (!IsDigit(c)) break;
+        ++run.length;
+        if (run.over) continue;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (run.value > (limit - digit) / 10)
+            run.over = true;
+        else
+            run.value = run.value * 10 + digit;
+    }
+    return run;
+}
+
+// The run of digits at the front of `text`, its number taken modulo
+// `modulus` (at most 2^32) as the digits come, so any length has a value.
+constexpr DigitRun ReadDigitsModulo(std::string_view text, std::uint64_t modulus) {
+    DigitRun run;
+    for (char c : text) {
+        if (!IsDigit(c)) break;
+        ++run.length;
+        run.value = (run.value * 10 + static_cast<std::uint64_t>(c - '0')) % modulus;
+    }
+    return run;
+}
+
+// Word-at-a-time helpers for the fast line parsers: eight characters in one
+// 64-bit word, the first character in the lowest byte (little-endian loads;
+// the callers fall back to ReadDigits elsewhere).
+namespace words {
+
+inline constexpr std::uint64_t kEach = 0x0101010101010101;
+
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// How many bytes from the lowest up are decimal digits (0 to 8).
+inline int LeadingDigits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0 * kEach;
+    constexpr std::uint64_t kZeros = 0x30 * kEach;
+    // Any byte off the 0x30 column, or one that 6 lifts out of it (0x3A and
+    // up), is no digit. A carry out of such a byte only disturbs later bytes.
+    std::uint64_t bad = ((w & kHigh) ^ kZeros) | (((w + 0x06 * kEach) & kHigh) ^ kZeros);
+    return bad == 0 ? 8 : std::countr_zero(bad) / 8;
+}
+
+// The number of the first n (1 to 8) digit characters of w, most
+// significant lowest: neighbours pair up, then pairs, then fours.
+inline std::uint64_t DigitsValue(std::uint64_t w, int n) {
+    w = (w << (8 * (8 - n))) & (0x0F * kEach);
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
+// Eight digit characters at p as their number; false when any is no digit.
+inline bool EightDigits(const char* p, std::uint64_t& value) {
+    std::uint64_t w = Load8(p);
+    if (LeadingDigits(w) != 8) return false;
+    value = DigitsValue(w, 8);
+    return true;
+}
+
+}  // namespace words
+}  // namespace common
