@@ -100,6 +100,10 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
     if (wrapped) std::rotate(TrafficSamples, TrafficSamples + next, TrafficSamples + capacity);
 }
 
+TrafficSample TrafficSampleAt(std::int32_t i) {
+    return TrafficSamples[i];
+}
+
 bool LoadTrafficLog() {
     if (!common::FileExists(paths::kLog)) {
         common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");

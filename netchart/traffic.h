@@ -35,6 +35,9 @@ bool LoadTrafficLog();
 // samples in file order.
 void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
 
+// Sample i (below TrafficSampleCount) of the table, oldest first.
+TrafficSample TrafficSampleAt(std::int32_t i);
+
 // Three integers separated by single spaces, more spaces allowed only before
 // the third; anything else leaves the line out. May leave partial values in
 // `sample` when it refuses the line.

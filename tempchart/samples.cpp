@@ -116,37 +116,41 @@ bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int
     return CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3);
 }
 
-bool LoadTemperatureLog() {
-    if (!common::FileExists(paths::kLog)) {
-        common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");
-        return false;
-    }
-    common::File file = common::File::OpenRead(paths::kLog);
+void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
     common::LineReader log(file);
-    TemperatureSampleCount = 0;
     // Past the capacity the table is a ring over the newest samples: the
     // chart shows the latest day, which a table of the oldest would miss.
     // Lines are checked apart from the table so that a bad line never
     // spoils the sample it would land on.
+    const auto slots = static_cast<std::size_t>(capacity);
     bool wrapped = false;
     std::size_t next = 0;
     std::int32_t stamp, t1, t2, t3;
     while (!log.AtEnd()) {
         if (ParseTemperatureLine(log, stamp, t1, t2, t3)) {
             TemperatureSamples[next] = Report{stamp, {t1, t2, t3}};
-            if (++next == TemperatureSamples.size()) {
+            if (++next == slots) {
                 next = 0;
                 wrapped = true;
             }
         }
     }
-    file.Close();
     if (wrapped) {
         std::rotate(TemperatureSamples.begin(), TemperatureSamples.begin() + next,
-                    TemperatureSamples.end());
-        next = TemperatureSamples.size();
+                    TemperatureSamples.begin() + capacity);
+        next = slots;
     }
     TemperatureSampleCount = static_cast<std::int32_t>(next);
+}
+
+bool LoadTemperatureLog() {
+    if (!common::FileExists(paths::kLog)) {
+        common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");
+        return false;
+    }
+    common::File file = common::File::OpenRead(paths::kLog);
+    ReadTemperatureSamples(file);
+    file.Close();
     return true;
 }
 

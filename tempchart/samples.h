@@ -46,6 +46,10 @@ bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32
 bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3);
 
+// Reads every line of an open log, keeping the newest `capacity` (at most
+// kSampleCapacity) accepted samples in file order.
+void ReadTemperatureSamples(common::File& log, std::int32_t capacity = kSampleCapacity);
+
 // Fills the sample table from the log. False, after its message, when the log
 // does not exist.
 bool LoadTemperatureLog();
