@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -90,6 +93,17 @@ TEST(HelpAndVersionOfMxtime, AnswersBothAndIgnoresWhatFollows) {
     auto help = RunWith(MXTIME_PROGRAM, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: mxtime\n")) << help.out;
+}
+
+// A full standard output is a failed write like any other: its error number
+// is the exit status, not a silent 0.
+TEST(HelpAndVersionOfMxtime, FullStandardOutputEndsWithItsErrorNumber) {
+    for (const char* option : {"--help", "--version"}) {
+        std::string command = "'" MXTIME_PROGRAM "' " + std::string(option) + " > /dev/full";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), ENOSPC) << option;
+    }
 }
 
 // Only the exact words count; anything near them is an ordinary parameter.
