@@ -14,7 +14,7 @@ function(moxbrel_program)
 
     add_executable(${P_NAME} ${P_MAIN} $<TARGET_OBJECTS:${P_NAME}_paths_real>)
     target_link_libraries(${P_NAME} PRIVATE ${P_LIB})
-    install(TARGETS ${P_NAME} RUNTIME DESTINATION bin)
+    install(TARGETS ${P_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
     if(MOXBREL_TESTS)
         add_library(${P_NAME}_paths_sandbox OBJECT ${P_PATHS})

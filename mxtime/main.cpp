@@ -2,8 +2,19 @@
 // unsigned long, so a clock past 2038 never shows a minus sign.
 #include <cstdio>
 #include <ctime>
+#include <string>
 
-int main() {
+#include "common/usage.h"
+
+static std::string Usage() {
+    return "Usage: mxtime\n"
+           "Prints the seconds since 1970-01-01 00:00:00 UTC as one line, for scripts.\n"
+           "Reads and writes no file; parameters other than --help and --version are\n"
+           "ignored. See mxtime(1) and moxbrel(7).\n";
+}
+
+int main(int argc, char** argv) {
+    common::AnswerHelpOrVersion(argc, argv, "mxtime", Usage);
     std::printf("%lu\n", static_cast<unsigned long>(std::time(nullptr)));
     return 0;
 }

@@ -2,10 +2,26 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/usage.h"
 #include "netsampler/capture.h"
 #include "netsampler/paths.h"
 
-int main() {
+static std::string Usage() {
+    using namespace netsampler;
+    return "Usage: netsampler\n"
+           "Runs `ifconfig ppp0` once, captured in " +
+           paths::kCapture +
+           ",\n"
+           "and appends one line \"stamp rx tx\" (epoch seconds, receive and transmit\n"
+           "byte counters; -1 -1 without a reading) to\n" +
+           paths::kLog +
+           ".\n"
+           "Parameters other than --help and --version are ignored.\n"
+           "See netsampler(1) and moxbrel(7).\n";
+}
+
+int main(int argc, char** argv) {
+    common::AnswerHelpOrVersion(argc, argv, "netsampler", Usage);
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
     common::CaptureCommand("ifconfig ppp0", paths::kCapture);

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the real programs (fixed paths as they stand) and installs them into
-# PREFIX/bin (default /usr/local). Lays out the project and web folders and
-# puts the sample page template in place unless one is there already: the
-# template is maintained by hand and never overwritten. Run as root.
+# Builds the real programs (fixed paths as they stand) in build-install/ and
+# installs them with their man pages, the sample template, the machine setup
+# script and the examples below PREFIX (default /usr/local), staged under
+# DESTDIR when that is set. Nothing outside the prefix is touched: the
+# machine itself (the project and web folders, the template copy, the sensors
+# labels and wrapper) is set up by PREFIX/share/moxbrel/machine-setup.sh,
+# which this prints. Undo with: xargs rm < build-install/install_manifest.txt
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,9 +15,5 @@ prefix=${PREFIX:-/usr/local}
 cmake --workflow --preset install
 cmake --install build-install --prefix "$prefix"
 
-mkdir -p /home/tovik/develop/moxbrel/data /var/www/htdocs/moxbrel
-template=/home/tovik/develop/moxbrel/data/index.htm
-if [ ! -e "$template" ]; then
-    install -m 644 statuspage/template/index.htm "$template"
-fi
-echo "Installed into $prefix/bin; template: $template"
+echo "Installed below ${DESTDIR:-}$prefix (list: build-install/install_manifest.txt)."
+echo "To set up this machine, run once as root: $prefix/share/moxbrel/machine-setup.sh"

@@ -1,8 +1,32 @@
+// statuspage: probes the machine once, keeps the values in the collected-values
+// file and fills the page template with them.
+#include <string>
+
+#include "common/usage.h"
 #include "statuspage/collected.h"
+#include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "statuspage/render.h"
 
-int main() {
+static std::string Usage() {
+    using namespace statuspage;
+    return "Usage: statuspage\n"
+           "Probes the machine once: `ps -A`, `ifconfig ppp0`, " +
+           paths::kSensors + ",\n" + paths::kUptime + ", " + paths::kSetiState + " and\n" +
+           paths::kSetiUserInfo + ". Writes the values to " + paths::kCollected +
+           ",\n"
+           "then fills the template " +
+           paths::kTemplateDir +
+           "index.htm\n"
+           "into " +
+           paths::kWebDir +
+           "index.htm, which is replaced whole.\n"
+           "Parameters other than --help and --version are ignored.\n"
+           "See statuspage(1) and moxbrel(7).\n";
+}
+
+int main(int argc, char** argv) {
+    common::AnswerHelpOrVersion(argc, argv, "statuspage", Usage);
     statuspage::CollectStatus();
     statuspage::WriteCollected();
     statuspage::RenderIndex();

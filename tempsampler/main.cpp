@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/usage.h"
 #include "tempsampler/paths.h"
 #include "tempsampler/sensors.h"
 
@@ -13,7 +14,21 @@ using namespace tempsampler;
 static Long3 Temps;
 static std::int32_t Stamp;
 
-int main() {
+static std::string Usage() {
+    return "Usage: tempsampler\n"
+           "Runs " +
+           paths::kSensors + " once, captured in " + paths::kReport +
+           ",\n"
+           "and appends one line \"stamp cpu board temp3\" (epoch seconds and three\n"
+           "whole degrees Celsius; -1 for a reading not found) to\n" +
+           paths::kLog +
+           ".\n"
+           "Parameters other than --help and --version are ignored.\n"
+           "See tempsampler(1) and moxbrel(7).\n";
+}
+
+int main(int argc, char** argv) {
+    common::AnswerHelpOrVersion(argc, argv, "tempsampler", Usage);
     Temps = ReadSensors(common::ShellWord(paths::kSensors));
     // Taken only now, so the stamp says when the report was complete.
     Stamp = common::EpochSeconds();

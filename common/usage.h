@@ -1,0 +1,59 @@
+#pragma once
+
+// --help and --version, answered before a program does anything else.
+// Header-only, because mxtime links nothing else of the repository.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#ifndef MOXBREL_VERSION
+#error "MOXBREL_VERSION comes from the project version in CMakeLists.txt"
+#endif
+
+namespace common {
+
+namespace usage_detail {
+
+// A failed write ends the run by the input/output failure convention; the
+// report itself may well fail too, on the same standard output.
+inline void WriteOrFail(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 && errno > 0 ? errno : EIO;
+            std::string line =
+                "Runtime error " + std::to_string(err) + " at write standard output\n";
+            [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
+            std::_Exit(err);
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace usage_detail
+
+// When the first parameter is exactly "--help", writes the usage text; when
+// it is exactly "--version", the line "<program> (moxbrel) <version>". Either
+// way the run ends there with exit status 0, before any tool is started or
+// any file touched. Any other parameters return to the caller untouched.
+inline void AnswerHelpOrVersion(int argc, char** argv, std::string_view program,
+                                std::string (*usage)()) {
+    if (argc < 2) return;
+    std::string_view first = argv[1];
+    if (first == "--help") {
+        usage_detail::WriteOrFail(usage());
+    } else if (first == "--version") {
+        std::string line(program);
+        line += " (moxbrel) " MOXBREL_VERSION "\n";
+        usage_detail::WriteOrFail(line);
+    } else {
+        return;
+    }
+    std::_Exit(0);
+}
+
+}  // namespace common
