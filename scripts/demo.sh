@@ -41,13 +41,15 @@ echo '          inet addr:10.64.64.64  P-t-P:10.112.112.112  Mask:255.255.255.25
 echo '          UP POINTOPOINT RUNNING NOARP MULTICAST  MTU:1500  Metric:1'
 echo "          RX bytes:\$rx (receive)  TX bytes:\$tx (transmit)"
 OUT
+# The sensors tool as the installed wrapper prints it: the CPU temperature
+# is the last line that begins with "CPU".
 cat >"$root/usr/local/bin/sensors" <<'OUT'
 #!/bin/sh
 echo 'w83627hf-isa-0290'
+echo 'CPU Fan:   2721 RPM  (min = 1500 RPM)'
 echo 'CPU Temp:   +47.5 C  (high = +60 C, hyst = +55 C)'
 echo 'M/B Temp:   +33.0 C  (high = +45 C, hyst = +40 C)'
 echo 'temp3:      +41.0 C  (high = +60 C, hyst = +55 C)'
-echo 'CPU Fan:   2721 RPM  (min = 1500 RPM)'
 OUT
 chmod +x "$root/fakebin/ps" "$root/fakebin/ifconfig" "$root/usr/local/bin/sensors"
 printf 'prog=0.417352\n' >"$root/home/tovik/SETI/state.sah"
