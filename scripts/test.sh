@@ -2,8 +2,12 @@
 # Installs what is missing, then builds everything in build/ with warnings
 # as errors and runs all the tests, then runs them once more in
 # build-sanitize/ under the address and undefined-behaviour sanitizers.
+# Last, the fuzz targets: built with clang in build-fuzz/, their seed corpus
+# replayed, then each run for 20 seconds (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --workflow --preset test
 cmake --workflow --preset sanitize
+
+scripts/fuzz.sh
