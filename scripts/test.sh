@@ -2,33 +2,14 @@
 # Installs what is missing, then builds everything in build/ with warnings
 # as errors and runs all the tests, then runs them once more in
 # build-sanitize/ under the address and undefined-behaviour sanitizers.
-# Last, the man pages and the Debian package are checked.
+# Then the man pages and the Debian package are checked (scripts/package-check.sh).
+# Last, the fuzz targets: built with clang in build-fuzz/, their seed corpus
+# replayed, then each run for 20 seconds (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --workflow --preset test
 cmake --workflow --preset sanitize
 
-# Man pages: any mandoc warning fails the run. The Debian package: built from
-# build/, its files (and which of them are executable) exactly those of
-# tests/install/files.txt under /usr, and each program answers --version
-# from a scratch unpack.
-mandoc -T lint -W warning docs/man/*.1 docs/man/*.7
-rm -f build/moxbrel_*.deb
-(cd build && cpack -G DEB >/dev/null)
-deb=$(echo build/moxbrel_*_*.deb)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-grep -v '^#' tests/install/files.txt | sed 's|^x |x ./usr/|; t; s|^|./usr/|' | sort >"$scratch/expected"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print ($1 ~ /x/ ? "x " : "") $6 }' | sort >"$scratch/packaged"
-diff -u "$scratch/expected" "$scratch/packaged"
-fail() { echo "$deb: $*" >&2; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "net-tools, lm-sensors" ] || fail "wrong Recommends"
-version=$(dpkg-deb -f "$deb" Version)
-dpkg -x "$deb" "$scratch/root"
-for p in netsampler tempsampler netchart tempchart statuspage mxtime; do
-    [ "$("$scratch/root/usr/bin/$p" --version)" = "$p (moxbrel) $version" ] ||
-        fail "$p --version does not say $version"
-done
-echo "Man pages lint clean; $deb checked"
+scripts/package-check.sh
+scripts/fuzz.sh

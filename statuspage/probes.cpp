@@ -200,13 +200,17 @@ void ProbeUptime() {
 
 void ProbeSensors() {
     common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
-    auto reading = [](std::string_view key) {
-        std::string line = FindLine(paths::kSensorsCapture, key);
+    ReadSensorsCapture(paths::kSensorsCapture);
+}
+
+void ReadSensorsCapture(const std::string& path) {
+    auto reading = [&path](std::string_view key) {
+        std::string line = FindLine(path, key);
         return line.empty() ? -1 : FirstNumber(line);
     };
     Temperature1 = reading("CPU Temp:");
     Temperature2 = reading("M/B Temp:");
-    std::string line = FindLine(paths::kSensorsCapture, "temp3:");
+    std::string line = FindLine(path, "temp3:");
     // The label's own 3 is not the reading.
     Temperature3 =
         line.empty() ? -1 : FirstNumber(std::string_view(line).substr(line.find(':') + 1));

@@ -42,6 +42,8 @@ void ProbeSeti();
 void ProbeNet();
 void ProbeUptime();
 void ProbeSensors();
+// The scan of a captured sensors report: sets Temperature1..3 and CpuRpm.
+void ReadSensorsCapture(const std::string& path);
 void CollectStatus();
 
 }  // namespace statuspage

@@ -19,10 +19,14 @@ std::int32_t TwoDigitValue(std::string_view line) {
 
 Long3 ReadSensors(const std::string& command) {
     common::CaptureCommand(command, paths::kReport);
-    Long3 temps = {-1, -1, -1};
-    if (!common::FileExists(paths::kReport)) return temps;
+    return ReadSensorsReport(paths::kReport);
+}
 
-    common::File report = common::File::OpenRead(paths::kReport);
+Long3 ReadSensorsReport(const std::string& path) {
+    Long3 temps = {-1, -1, -1};
+    if (!common::FileExists(path)) return temps;
+
+    common::File report = common::File::OpenRead(path);
     common::LineReader lines(report);
     while (!lines.AtEnd()) {
         std::string_view line = lines.ReadLine();

@@ -20,4 +20,8 @@ std::int32_t TwoDigitValue(std::string_view line);
 // reading, so the last such line decides, even when it holds no digit pair.
 Long3 ReadSensors(const std::string& command);
 
+// The three readings of a captured report, by the rule above; all -1 when
+// there is no report.
+Long3 ReadSensorsReport(const std::string& path);
+
 }  // namespace tempsampler

@@ -1,0 +1,41 @@
+// tempchart's log reader as a whole against a plain reading of the same
+// bytes: every line through the line reader and the line check into
+// temporaries, the newest `capacity` accepted samples kept in order. The
+// first byte picks a small capacity (1 to 16), so that the table wraps; the
+// rest is the log.
+
+#include <cstdint>
+#include <deque>
+
+#include "common/file.h"
+#include "common/linereader.h"
+#include "fuzz/input.h"
+#include "tempchart/samples.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::int32_t capacity = data[0] % 16 + 1;
+    const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
+
+    std::deque<tempchart::Report> kept;
+    common::File plain = common::File::OpenRead(path);
+    common::LineReader lines(plain);
+    while (!lines.AtEnd()) {
+        tempchart::Report r{};
+        if (!tempchart::CheckTemperatureLine(lines.ReadLine(), r.Stamp, r.Temps[0], r.Temps[1],
+                                             r.Temps[2]))
+            continue;
+        kept.push_back(r);
+        if (kept.size() > static_cast<std::size_t>(capacity)) kept.pop_front();
+    }
+    plain.Close();
+
+    common::File log = common::File::OpenRead(path);
+    tempchart::ReadTemperatureSamples(log, capacity);
+    log.Close();
+
+    fuzz::Require(tempchart::TemperatureSampleCount == static_cast<std::int32_t>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        fuzz::Require(tempchart::TemperatureSamples[i] == kept[i]);
+    return 0;
+}

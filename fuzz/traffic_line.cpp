@@ -1,0 +1,60 @@
+// netchart's quick line parser against the line check it stands in for, on
+// the same bytes. The lines follow one another through one parser, as in a
+// log, so that its guess of the field lengths carries from line to line.
+// Whatever the quick parser takes, the line check must accept with the same
+// values; and a line of the plain shape (three numbers of one to ten digits
+// that fit 32 bits, single spaces, LF) it must take whole.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/shortstring.h"
+#include "fuzz/input.h"
+#include "netchart/plainline.h"
+#include "netchart/traffic.h"
+
+namespace {
+
+bool PlainShape(std::string_view line) {
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        std::size_t digits = 0;
+        std::uint64_t value = 0;
+        for (; at < line.size() && common::IsDigit(line[at]); ++at, ++digits)
+            value = value * 10 + static_cast<std::uint64_t>(line[at] - '0');
+        if (digits == 0 || digits > 10 || value > INT32_MAX) return false;
+        if (field < 2 && (at == line.size() || line[at++] != ' ')) return false;
+    }
+    return at == line.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The reader hands the parser a whole window of the file; past the input
+    // the window is filled with bytes that end no line.
+    std::string bytes(fuzz::Bytes(data, size));
+    bytes.append(netchart::kPlainWindow, '\0');
+    const std::string_view input(bytes.data(), size);
+
+    netchart::PlainLineParser parser;
+    std::size_t at = 0;
+    while (at < size) {
+        netchart::TrafficSample quick{};
+        const std::size_t taken = parser.Parse(bytes.data() + at, quick);
+        std::size_t next = at;
+        const std::string_view line = fuzz::NextLine(input, next);
+        const bool lf_ended = at + line.size() < size && input[at + line.size()] == '\n';
+        if (taken > 0) {
+            fuzz::Require(taken == line.size() + 1 && lf_ended);
+            netchart::TrafficSample checked{};
+            fuzz::Require(netchart::ParseTrafficLine(line, checked));
+            fuzz::Require(quick == checked);
+        } else {
+            fuzz::Require(!(lf_ended && PlainShape(line)));
+        }
+        at = next;
+    }
+    return 0;
+}

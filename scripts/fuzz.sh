@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds the fuzz targets with clang in build-fuzz/ and replays their seed
+# corpus (fuzz/corpus/), then runs every target for FUZZ_SECONDS seconds
+# (default 20), as many at once as there are cores, at most 8. Fails on any
+# crash, sanitizer report, disagreement or hang; the input that caused it is
+# left in build-fuzz/artifacts/ and the target's log in build-fuzz/logs/.
+# New inputs the runs find go to build-fuzz/corpus/, never into the sources.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-20}
+out=build-fuzz
+
+cmake --workflow --preset fuzz
+
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+rm -rf "$out/logs" "$out/artifacts" "$out/tmp"
+mkdir -p "$out/logs" "$out/artifacts" "$out/tmp"
+targets=$(ls fuzz/corpus)
+total=$(echo $targets | wc -w)
+echo "Fuzzing $total targets for $seconds s each, $jobs at a time"
+
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+[ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
+export UBSAN_OPTIONS=print_stacktrace=1
+export TMPDIR="$PWD/$out/tmp"  # the targets' scratch files
+
+# One target ($1) in the output folder ($0); a finding leaves $1.failed.
+run_one='
+    mkdir -p "$0/corpus/$1"
+    if "$0/fuzz/$1" -max_total_time="$2" -timeout=10 -max_len=4096 \
+        -print_final_stats=1 -artifact_prefix="$0/artifacts/$1-" \
+        "$0/corpus/$1" "fuzz/corpus/$1" >"$0/logs/$1.log" 2>&1; then
+        runs=$(sed -n "s/^stat::number_of_executed_units: *//p" "$0/logs/$1.log")
+        echo "fuzz $1: ok, $runs inputs"
+    else
+        touch "$0/logs/$1.failed"
+        echo "fuzz $1: FAILED, log in $0/logs/$1.log; its end:"
+        tail -n 40 "$0/logs/$1.log"
+    fi'
+printf '%s\n' $targets | xargs -P "$jobs" -I{} sh -c "$run_one" "$out" {} "$seconds"
+
+failed=$(find "$out/logs" -name '*.failed' | wc -l)
+echo "fuzz: $((total - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
