@@ -7,7 +7,7 @@
 using namespace tempchart;
 
 int main() {
-    if (!LoadTemperatureLog()) return 0;
+    if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds);
     DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds);
