@@ -113,6 +113,35 @@ TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
     EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", "", "45\n32\n40\n2700\n"));
 }
 
+TEST_F(StatusPage, TodaysInterfaceReportGivesThePacketLines) {
+    const std::string head =
+        "ppp0: flags=4305<UP,POINTOPOINT,RUNNING,NOARP,MULTICAST>  mtu 1492\n"
+        "        inet 10.64.0.2  netmask 255.255.255.255  destination 10.64.0.1\n";
+    const std::string rx = "        RX packets 1146  bytes 1636488 (1.5 MiB)\t \n";
+    const std::string rx_errors = "        RX errors 0  dropped 0  overruns 0  frame 0\n";
+    const std::string tx = "\t TX packets 1153  bytes 1639992 (1.5 MiB)\n";
+    const struct {
+        const char* what;
+        std::string report;
+        std::string net_line;
+    } cases[] = {
+        {"both lines", head + rx + rx_errors + tx,
+         "RX packets 1146  bytes 1636488 (1.5 MiB)  TX packets 1153  bytes 1639992 (1.5 MiB)"},
+        {"receive line only", head + rx + rx_errors, "RX packets 1146  bytes 1636488 (1.5 MiB)"},
+        {"transmit line only", head + tx, ""},
+        {"old packet line", head + "  RX packets:10455 errors:0\n" + tx, ""},
+        {"the old label decides", head + rx + "  RX bytes:1 (1 B)  TX bytes:2 (2 B)\n" + tx,
+         "  RX bytes:1 (1 B)  TX bytes:2 (2 B)"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sandbox::FakeTool("ifconfig", "cat <<'OUT'\n" + c.report + "OUT");
+        RunIt();
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", c.net_line, "45\n32\n40\n2700\n"))
+            << c.what;
+    }
+}
+
 TEST_F(StatusPage, MissingWebDirectoryEndsTheRunWithARuntimeError) {
     fs::remove_all(Path("/var/www/htdocs/moxbrel"));
     sandbox::RunResult r = RunIt();
@@ -148,8 +177,8 @@ TEST_F(StatusPage, UnreadableUptimeStopsBeforeTheCollectedValuesAreRewritten) {
     sandbox::WriteFile(Path("/tmp/collect.txt"), "previous\n");
     sandbox::WriteFile(Path("/proc/uptime"), "up for ages\n");
     sandbox::RunResult r = RunIt();
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("Runtime error ")) << r.out;
+    EXPECT_EQ(r.status, EIO);
+    EXPECT_EQ(r.out, "Runtime error 5 at read number from " + Path("/proc/uptime") + "\n");
     EXPECT_EQ(sandbox::ReadFile(Path("/tmp/collect.txt")), "previous\n");
     EXPECT_FALSE(sandbox::Exists(Path(kPage)));
 }
