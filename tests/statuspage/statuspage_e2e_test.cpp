@@ -72,20 +72,24 @@ TEST_F(StatusPage, FillsEveryMarkerFromTheProbes) {
 }
 
 TEST_F(StatusPage, ClientStoppedOrHalfPresentShowsStopped) {
-    const std::string kTemps = "45\n32\n40\n2700\n";
-    sandbox::FakeTool("ps", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'");
-    EXPECT_EQ(RunIt().status, 0);
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
-
-    SetUp();
-    fs::remove(Path("/home/tovik/SETI/user_info.sah"));
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
-
-    SetUp();
-    fs::remove(Path("/home/tovik/SETI/state.sah"));
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
+    const struct {
+        const char* what;
+        std::string ps;            // the fake ps, when it changes
+        const char* missing_file;  // a client file removed, when any
+    } cases[] = {
+        {"client not running", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'",
+         nullptr},
+        {"no user file", "", "/home/tovik/SETI/user_info.sah"},
+        {"no state file", "", "/home/tovik/SETI/state.sah"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (!c.ps.empty()) sandbox::FakeTool("ps", c.ps);
+        if (c.missing_file) fs::remove(Path(c.missing_file));
+        EXPECT_EQ(RunIt().status, 0) << c.what;
+        EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, "45\n32\n40\n2700\n"))
+            << c.what;
+    }
 }
 
 TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
@@ -96,14 +100,29 @@ TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
 }
 
 TEST_F(StatusPage, MissingOrPartialSensorReportGivesMinusOne) {
-    fs::remove(Path("/usr/local/bin/sensors"));
-    EXPECT_EQ(RunIt().status, 0);
-    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "-1\n-1\n-1\n-1\n"));
-
-    sandbox::WriteScript(Path("/usr/local/bin/sensors"),
-                         "echo 'CPU Temp: -5.0 C'; echo 'M/B Temp: n/a'; echo 'CPU Fan: 0 RPM'");
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "5\n-1\n-1\n0\n"));
+    const struct {
+        const char* what;
+        const char* sensors;  // the tool's script; none when null
+        const char* temps;
+    } cases[] = {
+        {"no sensors tool", nullptr, "-1\n-1\n-1\n-1\n"},
+        {"partial report", "echo 'CPU Temp: -5.0 C'; echo 'M/B Temp: n/a'; echo 'CPU Fan: 0 RPM'",
+         "5\n-1\n-1\n0\n"},
+        // The sensors wrapper's report, its fan line indented.
+        {"wrapper report",
+         "echo 'CPU Temp:    +47.0 C'; echo 'M/B Temp:    +31.0 C'; echo 'temp3:       +39.0 C';"
+         "echo ' CPU Fan:    2721 RPM'",
+         "47\n31\n39\n2721\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.sensors)
+            sandbox::WriteScript(Path("/usr/local/bin/sensors"), c.sensors);
+        else
+            fs::remove(Path("/usr/local/bin/sensors"));
+        EXPECT_EQ(RunIt().status, 0) << c.what;
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, c.temps)) << c.what;
+    }
 }
 
 TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
