@@ -54,19 +54,23 @@ TEST_F(NetSampler, LogsTheCountersOfTodaysReport) {
     EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " 1636488 1639992\n");
 }
 
-TEST_F(NetSampler, AToolThatPrintsNothingLogsNoReading) {
-    sandbox::FakeTool("ifconfig", "echo 'ppp0: error fetching interface information' >&2");
-    sandbox::RunResult r = Sample();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
-}
-
-TEST_F(NetSampler, AFailureMarkerOnTheFirstLineLogsNoReading) {
-    sandbox::FakeTool("ifconfig",
-                      "echo 'ppp0: error fetching interface information'\n"
-                      "echo 'RX bytes:5 TX bytes:6'");
-    Sample();
-    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
+TEST_F(NetSampler, AReportWithoutCountersLogsNoReading) {
+    const struct {
+        const char* what;
+        const char* ifconfig;
+    } cases[] = {
+        {"nothing on standard output", "echo 'ppp0: error fetching interface information' >&2"},
+        {"failure marker on the first line",
+         "echo 'ppp0: error fetching interface information'\necho 'RX bytes:5 TX bytes:6'"},
+        {"today's layout, transmit line only",
+         "echo 'ppp0: flags=4305<UP>  mtu 1492'\necho '  TX packets 3  bytes 6 (6.0 B)'"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sandbox::FakeTool("ifconfig", c.ifconfig);
+        EXPECT_EQ(Sample().status, 0) << c.what;
+        EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n") << c.what;
+    }
 }
 
 TEST_F(NetSampler, AppendsToAnExistingLog) {

@@ -145,6 +145,9 @@ sandbox::RunResult RunSetup(const std::string& owner, const std::string& script)
 }
 
 TEST_F(RealTools, SetupRefusesAHomeFolderThatIsMissingOrRoots) {
+    // Without them the script would install the packages.
+    SKIP_WITHOUT("/usr/sbin/ifconfig");
+    SKIP_WITHOUT("/usr/bin/sensors");
     SKIP_WITHOUT("/usr/bin/setpriv");
     for (const char* owner : {"none", "0:0"}) {
         sandbox::RunResult r =
@@ -160,6 +163,9 @@ TEST_F(RealTools, SetupRefusesAHomeFolderThatIsMissingOrRoots) {
 }
 
 TEST_F(RealTools, SetupPlacesEverythingForTheUserOnceAndNeverFollowsALink) {
+    // Without them the script would install the packages.
+    SKIP_WITHOUT("/usr/sbin/ifconfig");
+    SKIP_WITHOUT("/usr/bin/sensors");
     SKIP_WITHOUT("/usr/bin/setpriv");
     sandbox::RunResult r =
         RunSetup("4242:4243", kSetup + "; " + kList + "echo ==; " + kSetup + "; " + kList);
