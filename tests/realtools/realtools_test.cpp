@@ -50,22 +50,19 @@ TEST_F(RealTools, NetsamplerReadsARealPppInterface) {
 // One fake chip for the real lm-sensors: a hwmon folder of name, readings
 // (tempK_input in millidegrees, fanK_input in RPM) and driver labels.
 struct Chip {
-    std::string folder;
     std::string name;
     std::vector<std::pair<std::string, std::string>> files;
 };
 
 const Chip kCoretemp = {"coretemp",
-                        "coretemp",
                         {{"temp1_input", "47000"},
                          {"temp1_label", "Package id 0"},
                          {"temp1_max", "84000"},
                          {"temp2_input", "44000"},
                          {"temp2_label", "Core 0"}}};
-const Chip kK10temp = {"k10temp", "k10temp", {{"temp1_input", "47250"}, {"temp1_label", "Tctl"}}};
+const Chip kK10temp = {"k10temp", {{"temp1_input", "47250"}, {"temp1_label", "Tctl"}}};
 // The board chip with a CPUTIN reading that must not be taken for the CPU.
-const Chip kNuvoton = {"nct",
-                       "nct6798",
+const Chip kNuvoton = {"nct6798",
                        {{"temp1_input", "31000"},
                         {"temp1_label", "SYSTIN"},
                         {"temp2_input", "55000"},
@@ -199,7 +196,7 @@ TEST_F(RealTools, SetupPlacesEverythingForTheUserOnceAndNeverFollowsALink) {
                  "mkdir -p /home/tovik/develop/moxbrel/data; echo mine > "
                  "/home/tovik/develop/moxbrel/data/index.htm; " +
                      kSetup + "; ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; " +
-                     "cat /home/tovik/develop/moxbrel/data/index.htm; ls /tmp/moxbrel-victim");
+                     "cat /home/tovik/develop/moxbrel/data/index.htm");
     EXPECT_NE(r.out.find("/usr/local/bin/sensors -> /tmp/moxbrel-victim"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("/etc/sensors.d/moxbrel.conf -> /tmp/moxbrel-victim"), std::string::npos)
