@@ -41,7 +41,9 @@ for f in "$share/index.htm" "$examples/sensors-wrapper" "$examples/sensors.d/mox
 done
 
 # The project's user owns /home/tovik; root or nobody there is refused.
-[ -d "$home" ] && [ ! -L "$home" ] || fail "$home is missing: create the project's user first (adduser tovik)"
+if [ ! -d "$home" ] || [ -L "$home" ]; then
+    fail "$home is missing: create the project's user first (adduser tovik)"
+fi
 uid=$(stat -c %u "$home")
 gid=$(stat -c %g "$home")
 user=$(stat -c %U "$home")
@@ -90,12 +92,17 @@ elif [ ! -d "$web" ]; then
     mkdir -m 755 "$web"
     chown -h "$uid:$gid" "$web"
     echo "made $web for $user"
+elif [ "$(stat -c %u "$web")" -ne "$uid" ]; then
+    echo "note: $web is not $user's; the schedule needs to write there (chown $user $web)"
 fi
 
 # The home folder is the user's: what is done there is done as the user.
 cd /
 setpriv --reuid="$uid" --regid="$gid" --clear-groups env -i PATH=/usr/bin:/bin sh -eu -c '
     mkdir -p "$1/develop/moxbrel/data"
+    for d in "$1/develop/moxbrel" "$1/develop/moxbrel/data"; do
+        [ -w "$d" ] || { echo "machine-setup: $d is not writable by its user: chown it" >&2; exit 1; }
+    done
     t=$1/develop/moxbrel/data/index.htm
     if [ -e "$t" ] || [ -L "$t" ]; then
         echo "kept $t"

@@ -190,19 +190,30 @@ TEST_F(RealTools, SetupPlacesEverythingForTheUserOnceAndNeverFollowsALink) {
 
     // Links and files already in place are kept as they are, even dangling
     // ones that point where the setup would write.
-    r = RunSetup("4242:4243",
-                 "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
-                 "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
-                 "mkdir -p /home/tovik/develop/moxbrel/data; echo mine > "
-                 "/home/tovik/develop/moxbrel/data/index.htm; " +
-                     kSetup + "; ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; " +
-                     "cat /home/tovik/develop/moxbrel/data/index.htm");
+    r = RunSetup(
+        "4242:4243",
+        "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
+        "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
+        "mkdir -p /home/tovik/develop/moxbrel/data; echo mine > "
+        "/home/tovik/develop/moxbrel/data/index.htm; chown -R 4242:4243 /home/tovik/develop; " +
+            kSetup + "; ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; " +
+            "cat /home/tovik/develop/moxbrel/data/index.htm");
     EXPECT_NE(r.out.find("/usr/local/bin/sensors -> /tmp/moxbrel-victim"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("/etc/sensors.d/moxbrel.conf -> /tmp/moxbrel-victim"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\nmine\n"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists("/tmp/moxbrel-victim"));
+
+    // Project folders left behind by root: the user could not write the
+    // logs there, so the setup says so and fails.
+    r = RunSetup("4242:4243",
+                 "mkdir -p /home/tovik/develop/moxbrel/data; set +e; "
+                 "sh /usr/local/share/moxbrel/machine-setup.sh 2>&1; echo status $?");
+    EXPECT_NE(r.out.find("machine-setup: /home/tovik/develop/moxbrel is not writable by its user"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 1\n")) << r.out;
 }
 
 }  // namespace
