@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
     common::AnswerHelpOrVersion(argc, argv, "netchart", Usage);
     using namespace netchart;
     ChartMode = -1;
-    if (!LoadTrafficLog()) return 0;
+    if (!LoadTrafficLog()) return 1;
     // The whole log is read before the parameter is judged.
     SettleChartMode(argc, argv);
     if (ChartMode == 1 || ChartMode == 2)
         DrawTrafficChart(common::EpochSeconds());
     else
         common::WriteStdout("Incorrect parameter(could be \"1\" or \"2\").\n");
-    return 0;
+    return ChartMode == 1 || ChartMode == 2 ? 0 : 1;
 }

@@ -15,7 +15,8 @@ struct TrafficReading {
     std::int32_t TxBytes = -1;
 };
 
-// A run of decimal digits as a counter: 0 when empty or above 2147483647.
+// The run of decimal digits at the front of the text as a counter: 0 when
+// empty or above 2147483647.
 std::int32_t CounterValue(std::string_view digits);
 
 // The counter whose digits start 9 characters after the label's first
@@ -23,7 +24,10 @@ std::int32_t CounterValue(std::string_view digits);
 std::int32_t CounterAfter(std::string_view line, std::string_view label);
 
 // Reads the ifconfig report line by line: a failure marker in the first line
-// or no "RX bytes" line after it gives no reading.
+// gives no reading. After the first line, an "RX bytes" line gives both
+// counters; without one, today's "RX packets ... bytes N" and "TX packets
+// ... bytes N" lines give them modulo 2^31 (transmit 0 without its line);
+// neither gives no reading.
 TrafficReading ReadTrafficReport(common::LineReader& reader);
 
 // Opens, reads and closes the capture file.

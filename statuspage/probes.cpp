@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "common/command.h"
+#include "common/digits.h"
 #include "common/fail.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/netreport.h"
 #include "common/shortstring.h"
 #include "statuspage/paths.h"
 
@@ -36,6 +38,13 @@ std::string_view SkipBlanksAndTabs(std::string_view s) {
     return s;
 }
 
+std::string_view TrimBlanks(std::string_view s) {
+    s = SkipBlanksAndTabs(s);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
 // What follows the first "=" of the line; the whole line without one.
 std::string_view AfterEquals(std::string_view line) {
     std::size_t eq = line.find('=');
@@ -45,12 +54,18 @@ std::string_view AfterEquals(std::string_view line) {
 }  // namespace
 
 std::string FindLine(const std::string& path, std::string_view key) {
+    return FindLineWhere(path,
+                         [key](std::string_view line) { return line.find(key) != line.npos; });
+}
+
+std::string FindLineWhere(const std::string& path,
+                          const std::function<bool(std::string_view)>& wanted) {
     common::File file = common::File::OpenRead(path);
     common::LineReader reader(file);
     std::string found;
     while (!reader.AtEnd()) {
         std::string_view line = reader.ReadLine();
-        if (line.find(key) != std::string_view::npos) {
+        if (wanted(line)) {
             found = line;
             break;
         }
@@ -60,17 +75,14 @@ std::string FindLine(const std::string& path, std::string_view key) {
 }
 
 std::int64_t FirstNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && !IsDigit(text[i]))
-        ++i;
-    if (i == text.size()) return -1;
+    std::size_t first = 0;
+    while (first < text.size() && !IsDigit(text[first]))
+        ++first;
+    if (first == text.size()) return -1;
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        int digit = text[i] - '0';
-        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-    }
-    return value;
+    // A run too long for 64 bits saturates: it is a reading, only a huge one.
+    common::DigitRun run = common::ReadDigits(text.substr(first), kMax);
+    return run.over ? kMax : static_cast<std::int64_t>(run.value);
 }
 
 bool ProcessRunning(std::string_view name) {
@@ -95,15 +107,9 @@ std::optional<std::int64_t> WholeInteger(std::string_view text, std::int64_t min
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    for (char c : text) {
-        if (!IsDigit(c)) return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
+    common::DigitRun run = common::ReadDigits(text, std::numeric_limits<std::uint64_t>::max());
+    if (run.length == 0 || run.length != text.size() || run.over) return std::nullopt;
+    std::uint64_t magnitude = run.value;
     // Both limits as magnitudes: -min cannot be negated in 64 bits.
     std::uint64_t limit =
         negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
@@ -178,6 +184,19 @@ void ProbeSeti() {
 void ProbeNet() {
     common::CaptureCommand("ifconfig ppp0", paths::kNetCapture);
     NetLine = FindLine(paths::kNetCapture, "RX bytes");
+    if (!NetLine.empty()) return;
+    // Today's net-tools: the two packet lines that carry the byte counts.
+    namespace netreport = common::netreport;
+    auto packet_line = [](std::string_view label) {
+        return FindLineWhere(paths::kNetCapture, [label](std::string_view line) {
+            return netreport::IsPacketLine(line, label);
+        });
+    };
+    std::string rx = packet_line(netreport::kRxPackets);
+    if (rx.empty()) return;
+    std::string tx = packet_line(netreport::kTxPackets);
+    NetLine = std::string(TrimBlanks(rx));
+    if (!tx.empty()) NetLine = common::ShortString(NetLine + "  " + std::string(TrimBlanks(tx)));
 }
 
 void ProbeUptime() {

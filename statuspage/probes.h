@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ namespace statuspage {
 extern std::string SetiState;
 extern double SetiProgress;
 extern std::int32_t SetiUnits;
+// The report's "RX bytes" line as it stands; without one, today's "RX
+// packets" and "TX packets" lines, trimmed and joined by two blanks.
 extern std::string NetLine;
 extern std::string UptimeText;
 extern double UptimeTotal;
@@ -24,6 +27,9 @@ extern std::int64_t CpuRpm;
 
 // The first line of the file that holds the key; empty when none does.
 std::string FindLine(const std::string& path, std::string_view key);
+// The first line of the file that `wanted` accepts; empty when none is.
+std::string FindLineWhere(const std::string& path,
+                          const std::function<bool(std::string_view)>& wanted);
 // The first run of decimal digits in the text; -1 without any digit.
 std::int64_t FirstNumber(std::string_view text);
 bool ProcessRunning(std::string_view name);

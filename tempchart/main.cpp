@@ -21,7 +21,7 @@ static std::string Usage() {
 
 int main(int argc, char** argv) {
     common::AnswerHelpOrVersion(argc, argv, "tempchart", Usage);
-    if (!LoadTemperatureLog()) return 0;
+    if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds);
     DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds);

@@ -55,7 +55,7 @@ TEST_F(NetChart, AMissingLogIsReportedWhateverTheParameters) {
     for (std::vector<std::string> args :
          std::vector<std::vector<std::string>>{{}, {"1"}, {"2"}, {"3"}, {"1", "2"}}) {
         sandbox::RunResult r = Chart(args);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, message) << args.size() << " parameters";
     }
 }
@@ -64,7 +64,7 @@ TEST_F(NetChart, AWrongParameterDrawsNothing) {
     sandbox::WriteFile(Log(), SamplerLog());
     for (std::string arg : {"3", "01", "+1", "", "1 ", "-1"}) {
         sandbox::RunResult r = Chart({arg});
-        EXPECT_EQ(r.status, 0) << '"' << arg << '"';
+        EXPECT_EQ(r.status, 1) << '"' << arg << '"';
         EXPECT_EQ(r.out, kWrongParameter) << '"' << arg << '"';
     }
 }

@@ -46,14 +46,70 @@ const CaptureCase kCaptures[] = {
      123456, 0},
 };
 
-TEST(ReadTrafficCapture, FindsTheCountersAsIfconfigReportsThem) {
-    for (const CaptureCase& c : kCaptures) {
+// net-tools 2.10 prints no "RX bytes" label; the byte counts stand on the
+// packet lines.
+const char kTodayHead[] =
+    "ppp0: flags=4305<UP,POINTOPOINT,RUNNING,NOARP,MULTICAST>  mtu 1492\n"
+    "        inet 10.64.0.2  netmask 255.255.255.255  destination 10.64.0.1\n"
+    "        ppp  txqueuelen 3  (Point-to-Point Protocol)\n";
+const char kTodayRx[] = "        RX packets 1146  bytes 1636488 (1.5 MiB)\n";
+const char kTodayRxErrors[] = "        RX errors 0  dropped 0  overruns 0  frame 0\n";
+const char kTodayTx[] = "        TX packets 1153  bytes 1639992 (1.5 MiB)\n";
+const char kTodayTxErrors[] =
+    "        TX errors 0  dropped 0 overruns 0  carrier 0  collisions 0\n";
+
+std::string Today(const std::string& rx_bytes, const std::string& tx_bytes) {
+    return std::string(kTodayHead) + "        RX packets 1146  bytes " + rx_bytes + " (1.5 MiB)\n" +
+           kTodayRxErrors + "        TX packets 1153  bytes " + tx_bytes + " (1.5 MiB)\n" +
+           kTodayTxErrors;
+}
+
+const CaptureCase kTodayCaptures[] = {
+    {"today's report", Today("1636488", "1639992"), 1636488, 1639992},
+    {"receive line only", std::string(kTodayHead) + kTodayRx + kTodayRxErrors, 1636488, 0},
+    {"transmit line only", std::string(kTodayHead) + kTodayTx + kTodayTxErrors, -1, -1},
+    {"largest counter", Today("2147483647", "0"), 2147483647, 0},
+    {"2^31 wraps to 0", Today("2147483648", "2147483649"), 0, 1},
+    {"3000000000", Today("3000000000", "4294967295"), 852516352, 2147483647},
+    {"30-digit run", Today("123456789012345678901234567890", "000000000000000000000000000042"),
+     1312754386, 42},
+    {"leading zeros and an empty run", Today("007", ""), 7, 0},
+    {"the first of each kind", Today("5", "6") + kTodayRx + kTodayTx, 5, 6},
+    {"old packet line has no byte count",
+     "ppp0      Link encap:Point-to-Point Protocol\n"
+     "          RX packets:10455 errors:0 dropped:0 overruns:0 frame:0\n"
+     "          TX packets:10450 errors:0 dropped:0 overruns:0 carrier:0\n",
+     -1, -1},
+    {"\"bytes\" before the label does not count", "ppp0\nbytes 5 RX packets 7\n", -1, -1},
+    {"\"bytes\" needs its blank", "ppp0\nRX packets 7  bytes:5\n", -1, -1},
+    {"the old label decides when both are there",
+     std::string(kTodayHead) + kTodayRx + "          RX bytes:11 (11 B)  TX bytes:22 (22 B)\n" +
+         kTodayTx,
+     11, 22},
+    {"the old label decides even after the new lines",
+     Today("1636488", "1639992") + "RX bytes:0 TX bytes:2147483648\n", 0, 0},
+    {"failure marker first", "ppp0: error fetching interface information\n" + Today("5", "6"), -1,
+     -1},
+    {"packet lines on the first line only", "RX packets 1  bytes 5 TX packets 1  bytes 6\n", -1,
+     -1},
+};
+
+void ExpectReadings(const CaptureCase* begin, const CaptureCase* end) {
+    for (const CaptureCase* c = begin; c != end; ++c) {
         TempDir dir;
-        sandbox::WriteFile(dir / "mxntmp", c.capture);
+        sandbox::WriteFile(dir / "mxntmp", c->capture);
         TrafficReading r = netsampler::ReadTrafficCapture(dir / "mxntmp");
-        EXPECT_EQ(r.RxBytes, c.rx) << c.what;
-        EXPECT_EQ(r.TxBytes, c.tx) << c.what;
+        EXPECT_EQ(r.RxBytes, c->rx) << c->what;
+        EXPECT_EQ(r.TxBytes, c->tx) << c->what;
     }
+}
+
+TEST(ReadTrafficCapture, FindsTheCountersAsIfconfigReportsThem) {
+    ExpectReadings(std::begin(kCaptures), std::end(kCaptures));
+}
+
+TEST(ReadTrafficCapture, ReadsTodaysLayoutWhenTheOldLabelIsMissing) {
+    ExpectReadings(std::begin(kTodayCaptures), std::end(kTodayCaptures));
 }
 
 TEST(ReadTrafficCapture, AMissingCaptureEndsTheRunBeforeAnythingElse) {

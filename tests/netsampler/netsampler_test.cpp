@@ -38,19 +38,39 @@ TEST_F(NetSampler, LogsTheCountersOfTheReport) {
     EXPECT_NE(sandbox::ReadFile(sandbox::Path("/tmp/mxntmp")).find("RX bytes"), std::string::npos);
 }
 
-TEST_F(NetSampler, AToolThatPrintsNothingLogsNoReading) {
-    sandbox::FakeTool("ifconfig", "echo 'ppp0: error fetching interface information' >&2");
-    sandbox::RunResult r = Sample();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
+TEST_F(NetSampler, LogsTheCountersOfTodaysReport) {
+    sandbox::FakeTool("ifconfig",
+                      "[ \"$1\" = ppp0 ] || exit 1\n"
+                      "cat <<'OUT'\n"
+                      "ppp0: flags=4305<UP,POINTOPOINT,RUNNING,NOARP,MULTICAST>  mtu 1492\n"
+                      "        inet 10.64.0.2  netmask 255.255.255.255  destination 10.64.0.1\n"
+                      "        ppp  txqueuelen 3  (Point-to-Point Protocol)\n"
+                      "        RX packets 1146  bytes 1636488 (1.5 MiB)\n"
+                      "        RX errors 0  dropped 0  overruns 0  frame 0\n"
+                      "        TX packets 1153  bytes 1639992 (1.5 MiB)\n"
+                      "        TX errors 0  dropped 0 overruns 0  carrier 0  collisions 0\n"
+                      "OUT");
+    EXPECT_EQ(Sample().status, 0);
+    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " 1636488 1639992\n");
 }
 
-TEST_F(NetSampler, AFailureMarkerOnTheFirstLineLogsNoReading) {
-    sandbox::FakeTool("ifconfig",
-                      "echo 'ppp0: error fetching interface information'\n"
-                      "echo 'RX bytes:5 TX bytes:6'");
-    Sample();
-    EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n");
+TEST_F(NetSampler, AReportWithoutCountersLogsNoReading) {
+    const struct {
+        const char* what;
+        const char* ifconfig;
+    } cases[] = {
+        {"nothing on standard output", "echo 'ppp0: error fetching interface information' >&2"},
+        {"failure marker on the first line",
+         "echo 'ppp0: error fetching interface information'\necho 'RX bytes:5 TX bytes:6'"},
+        {"today's layout, transmit line only",
+         "echo 'ppp0: flags=4305<UP>  mtu 1492'\necho '  TX packets 3  bytes 6 (6.0 B)'"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sandbox::FakeTool("ifconfig", c.ifconfig);
+        EXPECT_EQ(Sample().status, 0) << c.what;
+        EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " -1 -1\n") << c.what;
+    }
 }
 
 TEST_F(NetSampler, AppendsToAnExistingLog) {

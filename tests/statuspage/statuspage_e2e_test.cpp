@@ -72,20 +72,24 @@ TEST_F(StatusPage, FillsEveryMarkerFromTheProbes) {
 }
 
 TEST_F(StatusPage, ClientStoppedOrHalfPresentShowsStopped) {
-    const std::string kTemps = "45\n32\n40\n2700\n";
-    sandbox::FakeTool("ps", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'");
-    EXPECT_EQ(RunIt().status, 0);
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
-
-    SetUp();
-    fs::remove(Path("/home/tovik/SETI/user_info.sah"));
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
-
-    SetUp();
-    fs::remove(Path("/home/tovik/SETI/state.sah"));
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, kTemps));
+    const struct {
+        const char* what;
+        std::string ps;            // the fake ps, when it changes
+        const char* missing_file;  // a client file removed, when any
+    } cases[] = {
+        {"client not running", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'",
+         nullptr},
+        {"no user file", "", "/home/tovik/SETI/user_info.sah"},
+        {"no state file", "", "/home/tovik/SETI/state.sah"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (!c.ps.empty()) sandbox::FakeTool("ps", c.ps);
+        if (c.missing_file) fs::remove(Path(c.missing_file));
+        EXPECT_EQ(RunIt().status, 0) << c.what;
+        EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, "45\n32\n40\n2700\n"))
+            << c.what;
+    }
 }
 
 TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
@@ -96,14 +100,29 @@ TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
 }
 
 TEST_F(StatusPage, MissingOrPartialSensorReportGivesMinusOne) {
-    fs::remove(Path("/usr/local/bin/sensors"));
-    EXPECT_EQ(RunIt().status, 0);
-    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "-1\n-1\n-1\n-1\n"));
-
-    sandbox::WriteScript(Path("/usr/local/bin/sensors"),
-                         "echo 'CPU Temp: -5.0 C'; echo 'M/B Temp: n/a'; echo 'CPU Fan: 0 RPM'");
-    RunIt();
-    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "5\n-1\n-1\n0\n"));
+    const struct {
+        const char* what;
+        const char* sensors;  // the tool's script; none when null
+        const char* temps;
+    } cases[] = {
+        {"no sensors tool", nullptr, "-1\n-1\n-1\n-1\n"},
+        {"partial report", "echo 'CPU Temp: -5.0 C'; echo 'M/B Temp: n/a'; echo 'CPU Fan: 0 RPM'",
+         "5\n-1\n-1\n0\n"},
+        // The sensors wrapper's report, its fan line indented.
+        {"wrapper report",
+         "echo 'CPU Temp:    +47.0 C'; echo 'M/B Temp:    +31.0 C'; echo 'temp3:       +39.0 C';"
+         "echo ' CPU Fan:    2721 RPM'",
+         "47\n31\n39\n2721\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.sensors)
+            sandbox::WriteScript(Path("/usr/local/bin/sensors"), c.sensors);
+        else
+            fs::remove(Path("/usr/local/bin/sensors"));
+        EXPECT_EQ(RunIt().status, 0) << c.what;
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, c.temps)) << c.what;
+    }
 }
 
 TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
@@ -111,6 +130,35 @@ TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
                       "echo 'ppp0: error fetching interface information: Device not found' >&2");
     RunIt();
     EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", "", "45\n32\n40\n2700\n"));
+}
+
+TEST_F(StatusPage, TodaysInterfaceReportGivesThePacketLines) {
+    const std::string head =
+        "ppp0: flags=4305<UP,POINTOPOINT,RUNNING,NOARP,MULTICAST>  mtu 1492\n"
+        "        inet 10.64.0.2  netmask 255.255.255.255  destination 10.64.0.1\n";
+    const std::string rx = "        RX packets 1146  bytes 1636488 (1.5 MiB)\t \n";
+    const std::string rx_errors = "        RX errors 0  dropped 0  overruns 0  frame 0\n";
+    const std::string tx = "\t TX packets 1153  bytes 1639992 (1.5 MiB)\n";
+    const struct {
+        const char* what;
+        std::string report;
+        std::string net_line;
+    } cases[] = {
+        {"both lines", head + rx + rx_errors + tx,
+         "RX packets 1146  bytes 1636488 (1.5 MiB)  TX packets 1153  bytes 1639992 (1.5 MiB)"},
+        {"receive line only", head + rx + rx_errors, "RX packets 1146  bytes 1636488 (1.5 MiB)"},
+        {"transmit line only", head + tx, ""},
+        {"old packet line", head + "  RX packets:10455 errors:0\n" + tx, ""},
+        {"the old label decides", head + rx + "  RX bytes:1 (1 B)  TX bytes:2 (2 B)\n" + tx,
+         "  RX bytes:1 (1 B)  TX bytes:2 (2 B)"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sandbox::FakeTool("ifconfig", "cat <<'OUT'\n" + c.report + "OUT");
+        RunIt();
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", c.net_line, "45\n32\n40\n2700\n"))
+            << c.what;
+    }
 }
 
 TEST_F(StatusPage, MissingWebDirectoryEndsTheRunWithARuntimeError) {
@@ -148,8 +196,8 @@ TEST_F(StatusPage, UnreadableUptimeStopsBeforeTheCollectedValuesAreRewritten) {
     sandbox::WriteFile(Path("/tmp/collect.txt"), "previous\n");
     sandbox::WriteFile(Path("/proc/uptime"), "up for ages\n");
     sandbox::RunResult r = RunIt();
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("Runtime error ")) << r.out;
+    EXPECT_EQ(r.status, EIO);
+    EXPECT_EQ(r.out, "Runtime error 5 at read number from " + Path("/proc/uptime") + "\n");
     EXPECT_EQ(sandbox::ReadFile(Path("/tmp/collect.txt")), "previous\n");
     EXPECT_FALSE(sandbox::Exists(Path(kPage)));
 }

@@ -31,7 +31,7 @@ std::string ChartRgb(const std::string& bmp, int c, int r) {
 
 TEST_F(TempchartRun, AMissingLogGivesTheMessageAndNoPicture) {
     auto r = Run();
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "The file does not exist: \"" + sandbox::Path(kLog) + "\".\n");
 }
 

@@ -80,6 +80,10 @@ TEST_F(ReadSensorsTest, PicksTheReadingsByPrefixTheLastMatchDeciding) {
          {45, 32, 48}},
         {"fan line then temperature line", "CPU Fan: 2812 RPM\nCPU Temp: +45 C\n", {45, -1, -1}},
         {"temperature line then fan line", "CPU Temp: +45 C\nCPU Fan: 2812 RPM\n", {28, -1, -1}},
+        {"the sensors wrapper's report, fan line indented",
+         "CPU Temp:    +47.0 C\nM/B Temp:    +31.0 C\ntemp3:       +39.0 C\n CPU Fan:    2721 "
+         "RPM\n",
+         {47, 31, 39}},
         {"a later line without digits", "M/B Temp: +32 C\nM/B Temp: N/A\n", {-1, -1, -1}},
         {"prefixes in another case or further in",
          "cpu Temp: +45 C\n M/B Temp: +32 C\nTEMP3: 40\n",
