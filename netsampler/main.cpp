@@ -1,4 +1,5 @@
 // netsampler: one traffic sample of ppp0 per run, appended to the traffic log.
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
@@ -6,6 +7,7 @@
 #include "netsampler/paths.h"
 
 int main() {
+    common::HandleSignals();
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
     common::CaptureCommand("ifconfig ppp0", paths::kCapture);

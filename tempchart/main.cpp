@@ -1,5 +1,6 @@
 // tempchart: the current UTC day's three temperatures as a 1460 by 220 bitmap
 // on standard output, one column a minute.
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "tempchart/chart.h"
 #include "tempchart/samples.h"
@@ -7,6 +8,7 @@
 using namespace tempchart;
 
 int main() {
+    common::HandleSignals();
     if (!LoadTemperatureLog()) return 0;
     TempColumnMinutes = 1;
     DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds);

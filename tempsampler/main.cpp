@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
@@ -14,6 +15,7 @@ static Long3 Temps;
 static std::int32_t Stamp;
 
 int main() {
+    common::HandleSignals();
     Temps = ReadSensors(common::ShellWord(paths::kSensors));
     // Taken only now, so the stamp says when the report was complete.
     Stamp = common::EpochSeconds();
