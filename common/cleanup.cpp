@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "common/file.h"
 
 namespace common {
 namespace {
@@ -26,11 +29,7 @@ sigset_t TerminatingSet() {
 }
 
 void Say(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteFully(STDERR_FILENO, text);
 }
 
 extern "C" void OnTerminatingSignal(int sig) {
@@ -86,6 +85,7 @@ void RemoveOnFailure(std::string_view path) {
         Say(pending_path);
         Say(" is pending\n");
         UndoPending();
+        ::unlink(std::string(path).c_str());
         std::abort();
     }
     if (path.size() >= sizeof pending_path) {

@@ -33,7 +33,7 @@ class SignalsHeld {
 
 // The fresh file that an early end removes. One at a time: registering a
 // second while one is pending is a fault of the program, which then aborts
-// with a message on standard error (after removing the first).
+// with a message on standard error (after removing both).
 void RemoveOnFailure(std::string_view path);
 void ForgetRemoval();
 

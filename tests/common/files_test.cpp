@@ -162,6 +162,7 @@ TEST(ReplacementFile, ASecondPendingFileIsAFaultOfTheProgram) {
             common::ReplacementFile second(dir / "b");
         },
         "a second fresh file .*/.b.* while .*/.a.* is pending");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
     common::ReplacementFile first(dir / "a");
     first.Commit();
     common::ReplacementFile again(dir / "a");  // one after the other is fine
