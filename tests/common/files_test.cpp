@@ -18,6 +18,7 @@
 #include "common/replace.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/umask.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -103,15 +104,6 @@ TEST(ReplacementFile, AnUncommittedFileLeavesTheOldOneAndNoLitter) {
     EXPECT_EQ(sandbox::ReadFile(dir / "page"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
-
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-
-  private:
-    mode_t old_;
-};
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};

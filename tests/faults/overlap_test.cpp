@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/statuspage.h"
+#include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
 
@@ -24,15 +24,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> FreshFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::string name = e.path().filename();
-        if (name.starts_with(".")) names.push_back(name);
-    }
-    return names;
 }
 
 TEST(Overlap, FiftySamplersAtOnceLeaveFiftyWholeLines) {
@@ -86,8 +77,8 @@ TEST(Overlap, FiftySamplersAtOnceLeaveFiftyWholeLines) {
 }
 
 TEST(Overlap, TwentyPageBuildsAtOnceNeverShowAReaderHalfAPage) {
-    statuspage_setup::Lay();
-    std::string page = sandbox::Path(statuspage_setup::kPage);
+    faults_setup::Lay();
+    std::string page = sandbox::Path(faults_setup::kPage);
     ASSERT_EQ(launch::Run(sandbox::Program("statuspage")).status, 0);
     const std::string whole = sandbox::ReadFile(page);
     ASSERT_GT(whole.size(), 10000u);
@@ -123,8 +114,9 @@ TEST(Overlap, TwentyPageBuildsAtOnceNeverShowAReaderHalfAPage) {
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(partial, 0);
     EXPECT_EQ(sandbox::ReadFile(page), whole);
-    EXPECT_EQ(FreshFiles(sandbox::Path("/var/www/htdocs/moxbrel")), std::vector<std::string>{});
-    EXPECT_EQ(FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+    EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/var/www/htdocs/moxbrel")),
+              std::vector<std::string>{});
+    EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
 }
 
 }  // namespace

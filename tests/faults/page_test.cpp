@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/statuspage.h"
+#include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/umask.h"
 
 namespace {
-using statuspage_setup::kPage;
+using faults_setup::kPage;
 
 struct Bits {
     mode_t mode;
@@ -24,15 +25,6 @@ Bits BitsOf(const std::string& path) {
     return {st.st_mode & 07777, st.st_uid, st.st_gid};
 }
 
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-
-  private:
-    mode_t old_;
-};
-
 TEST(PageMode, TheNewPageTakesTheModeOfTheOldOne) {
     struct Case {
         mode_t old_mode;  // 0: no page yet
@@ -42,7 +34,7 @@ TEST(PageMode, TheNewPageTakesTheModeOfTheOldOne) {
     for (Case c : {Case{0640, 022, 0640}, Case{0644, 077, 0644}, Case{0604, 0, 0604},
                    Case{0, 027, 0640}, Case{0, 022, 0644}}) {
         SCOPED_TRACE("page " + std::to_string(c.old_mode) + ", umask " + std::to_string(c.umask));
-        statuspage_setup::Lay();
+        faults_setup::Lay();
         std::string page = sandbox::Path(kPage);
         if (c.old_mode) {
             sandbox::WriteFile(page, "old");
@@ -58,7 +50,7 @@ TEST(PageMode, TheNewPageTakesTheModeOfTheOldOne) {
 
 TEST(PageMode, TheNewPageKeepsTheOwnerAndGroupWhenTheRunMaySetThem) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
-    statuspage_setup::Lay();
+    faults_setup::Lay();
     std::string page = sandbox::Path(kPage);
     sandbox::WriteFile(page, "old");
     ASSERT_EQ(::chown(page.c_str(), 4321, 8765), 0);
@@ -72,7 +64,7 @@ TEST(PageMode, TheNewPageKeepsTheOwnerAndGroupWhenTheRunMaySetThem) {
 
 // A link or a planted file at a fixed name lends the new file nothing.
 TEST(PageMode, OnlyARegularPageLendsItsModeAndScratchFilesNeverDo) {
-    statuspage_setup::Lay();
+    faults_setup::Lay();
     Umask mask(022);
     std::string page = sandbox::Path(kPage);
     std::string target = sandbox::Path("/var/www/target");

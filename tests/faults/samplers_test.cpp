@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
@@ -41,16 +42,6 @@ const SamplerKind kSamplers[] = {
 
 void Tool(const SamplerKind& s, const std::string& body) {
     sandbox::WriteScript(sandbox::Path(s.tool), body);
-}
-
-// Names in the folder that begin with a dot: the fresh files of a run.
-std::vector<std::string> FreshFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::string name = e.path().filename();
-        if (name.starts_with(".")) names.push_back(name);
-    }
-    return names;
 }
 
 TEST(SamplerFaults, ALogThatIsNoRegularFileEndsWithTheRuntimeError) {
@@ -204,7 +195,7 @@ TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
             launch::Outcome r = run.Wait(Seconds(10));
             EXPECT_FALSE(r.timed_out);
             EXPECT_EQ(r.signal, sig);
-            EXPECT_EQ(FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+            EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
             for (int i = 0; i < 200 && !launch::Gone(tool); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_TRUE(launch::Gone(tool)) << "the tool still runs";

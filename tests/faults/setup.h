@@ -1,15 +1,27 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/sandbox.h"
 
-// A sandbox in which statuspage has everything it reads: fake tools, the
-// client's files, an uptime and a template of a few markers.
-namespace statuspage_setup {
+namespace faults_setup {
+
+// Names in the folder that begin with a dot: the fresh files of a run.
+inline std::vector<std::string> FreshFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string name = e.path().filename();
+        if (name.starts_with(".")) names.push_back(name);
+    }
+    return names;
+}
 
 inline const std::string kPage = "/var/www/htdocs/moxbrel/index.htm";
 
+// A sandbox in which statuspage has everything it reads: fake tools, the
+// client's files, an uptime and a template of a few markers.
 inline void Lay() {
     sandbox::Reset();
     sandbox::FakeTool("ps",
@@ -27,4 +39,4 @@ inline void Lay() {
     sandbox::WriteFile(sandbox::Path("/home/tovik/develop/moxbrel/data/index.htm"), page_template);
 }
 
-}  // namespace statuspage_setup
+}  // namespace faults_setup
