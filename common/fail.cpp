@@ -6,26 +6,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/cleanup.h"
+#include "common/file.h"
+
 namespace common {
 namespace {
 
-std::string& PendingRemoval() {
-    static std::string path;
-    return path;
-}
-
-// Best effort only: we are already on the way out with a message of our own.
-void WriteAllQuietly(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-[[noreturn]] void Exit(int status) {
-    if (!PendingRemoval().empty()) ::unlink(PendingRemoval().c_str());
+[[noreturn]] void Exit(std::string_view message, int status) {
+    // Best effort only: we are already on the way out with a message of our own.
+    WriteFully(STDOUT_FILENO, message);
+    UndoPending();
     std::_Exit(status);
 }
 
@@ -38,8 +28,7 @@ void IoFail(int err, std::string_view operation, std::string_view path) {
     line += ' ';
     line.append(path);
     line += '\n';
-    WriteAllQuietly(line);
-    Exit(err);
+    Exit(line, err);
 }
 
 void IoFailErrno(std::string_view operation, std::string_view path) {
@@ -49,22 +38,11 @@ void IoFailErrno(std::string_view operation, std::string_view path) {
 void FailWithMessage(std::string_view message, int status) {
     std::string line(message);
     line += '\n';
-    WriteAllQuietly(line);
-    Exit(status);
-}
-
-void RemoveOnFailure(std::string path) {
-    PendingRemoval() = std::move(path);
+    Exit(line, status);
 }
 
 void WriteStdout(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) IoFailErrno("write", "standard output");
-        if (n == 0) IoFail(EIO, "write", "standard output");
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int err = WriteFully(STDOUT_FILENO, text)) IoFail(err, "write", "standard output");
 }
 
 }  // namespace common

@@ -7,7 +7,8 @@ namespace common {
 
 // The input/output failure convention: one line "Runtime error <errno> at
 // <operation> <path>" on standard output, then the process ends with the error
-// number as its exit status.
+// number as its exit status. Every failure exit first undoes what the run has
+// pending (see common/cleanup.h).
 [[noreturn]] void IoFail(int err, std::string_view operation, std::string_view path);
 
 // IoFail with the errno of the call that just failed (EIO when it left none).
@@ -16,10 +17,6 @@ namespace common {
 // A failure the program detects itself: the message as one line on standard
 // output, then exit status `status`.
 [[noreturn]] void FailWithMessage(std::string_view message, int status);
-
-// A half-written replacement file that every failure exit removes, so that a
-// failed run leaves the previous file in place. One at a time; empty clears.
-void RemoveOnFailure(std::string path);
 
 // Writes the text to standard output as it stands; a failure ends the run by
 // the convention above.

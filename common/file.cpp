@@ -17,6 +17,34 @@ bool FileExists(const std::string& path) {
     return errno != ENOENT;
 }
 
+int OpenRegular(const std::string& path, int flags, mode_t mode) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        err = ESPIPE;
+    else if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_ACCMODE) != 0)
+        err = errno;
+    if (err == 0) return fd;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+int WriteFully(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
@@ -35,7 +63,7 @@ File::~File() {
 }
 
 File File::OpenRead(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegular(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) IoFailErrno("open", path);
     return File(fd, path);
 }
@@ -49,13 +77,7 @@ std::size_t File::Read(char* buffer, std::size_t size) {
 }
 
 void File::WriteAll(std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd_, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) IoFailErrno("write", path_);
-        if (n == 0) IoFail(EIO, "write", path_);
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int err = WriteFully(fd_, data)) IoFail(err, "write", path_);
 }
 
 void File::Close() {

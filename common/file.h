@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,19 @@ namespace common {
 
 // Missing only when stat fails with ENOENT; any other failure counts as there.
 bool FileExists(const std::string& path);
+
+// open(2) for a file the run reads or appends to, which must not be a FIFO,
+// socket or device: those would block the run or swallow a sample. Such a
+// file is closed again and the call fails with ESPIPE, the error of a pipe;
+// the open itself never waits for a FIFO's other end. A directory passes, as
+// its read or write fails with EISDIR anyway.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0);
+
+// Writes all of `data`, the rest again after a short write, so the error
+// that stopped it is the one a caller reports (ENOSPC on a full disk, not a
+// made-up EIO). 0, or the errno of the failed write (EIO for one that wrote
+// nothing without an error).
+int WriteFully(int fd, std::string_view data);
 
 // An open file descriptor whose every operation is checked: a failure ends
 // the run by the input/output failure convention, naming the path.
@@ -20,6 +35,7 @@ class File {
     File& operator=(const File&) = delete;
     ~File();
 
+    // A regular file for reading (see OpenRegular).
     static File OpenRead(const std::string& path);
 
     int fd() const { return fd_; }
@@ -27,7 +43,7 @@ class File {
 
     // Up to `size` bytes; 0 at the end of the file.
     std::size_t Read(char* buffer, std::size_t size);
-    // All of `data` or the run ends (a short write counts as EIO).
+    // All of `data` or the run ends (see WriteFully).
     void WriteAll(std::string_view data);
     void Close();
 

@@ -13,34 +13,44 @@ namespace common {
 namespace {
 
 // A log we may append to but not read is taken to end with its line feed.
-bool EndsTorn(int fd, const std::string& path) {
+bool EndsTorn(const File& log) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) IoFailErrno("stat", path);
+    if (::fstat(log.fd(), &st) != 0) IoFailErrno("stat", log.path());
     if (st.st_size == 0) return false;
     char last;
-    ssize_t n = ::pread(fd, &last, 1, st.st_size - 1);
+    ssize_t n = ::pread(log.fd(), &last, 1, st.st_size - 1);
     return n == 1 && last != '\n';
+}
+
+// Runs that overlap with a torn log would each add a line feed. Only they
+// take this lock (held until the log is closed) and look again under it;
+// the usual append stays lock-free. A file system without locks is mended
+// without one.
+void LockForMending(const File& log) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(log.fd(), F_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
 
 void AppendLogLine(const std::string& path, std::string_view line) {
     int flags = O_APPEND | O_CLOEXEC | (FileExists(path) ? 0 : O_CREAT);
-    int fd = ::open(path.c_str(), O_RDWR | flags, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags, 0666);
+    int fd = OpenRegular(path, O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = OpenRegular(path, O_WRONLY | flags, 0666);
     if (fd < 0) IoFailErrno("open", path);
     File log(fd, path);
 
     std::string text;
-    if (EndsTorn(fd, path)) text += '\n';
+    if (EndsTorn(log)) {
+        LockForMending(log);
+        if (EndsTorn(log)) text += '\n';
+    }
     text.append(line);
     text += '\n';
-    ssize_t n;
-    do {
-        n = ::write(fd, text.data(), text.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) IoFailErrno("write", path);
-    if (static_cast<std::size_t>(n) != text.size()) IoFail(EIO, "write", path);
+    log.WriteAll(text);
     log.Close();
 }
 

@@ -6,11 +6,13 @@
 namespace common {
 
 // Appends one line (text without its line feed) to a log, creating the log
-// with the bits of a new file when FileExists says it is missing. The line
-// goes out in one write to a descriptor opened for appending, so runs that
-// overlap never mix their lines. When the log's present content does not end
-// with a line feed (a write cut short), a line feed goes first, so the new
-// line stands on its own and the torn one is left as it was.
+// with the bits of a new file when FileExists says it is missing; a log that
+// is no regular file ends the run (see OpenRegular). The line goes out in one
+// write to a descriptor opened for appending, so runs that overlap never mix
+// their lines; only a write cut short (a full disk) is followed by the rest,
+// so the error reported is the one that stopped it. When the log's present
+// content does not end with a line feed (a write cut short), a line feed goes
+// first, so the new line stands on its own and the torn one is left as it was.
 void AppendLogLine(const std::string& path, std::string_view line);
 
 }  // namespace common

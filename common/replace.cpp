@@ -1,12 +1,14 @@
 #include "common/replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <random>
 
+#include "common/cleanup.h"
 #include "common/fail.h"
 
 namespace common {
@@ -24,35 +26,52 @@ std::string TempNameFor(const std::string& path, std::random_device& random) {
     return name;
 }
 
+// Gives the fresh file the owner, group and mode of the file it replaces.
+// It is created with no more than that mode, so it is never more open than
+// the old one, not even for a moment.
+void TakeBitsOf(const struct stat& old, const File& fresh) {
+    if (::fchown(fresh.fd(), old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+        IoFailErrno("chown", fresh.path());
+    if (::fchmod(fresh.fd(), old.st_mode & 0777) != 0) IoFailErrno("chmod", fresh.path());
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+ReplacementFile::ReplacementFile(std::string path, Bits bits) : path_(std::move(path)) {
+    struct stat old {};
+    bool take_bits =
+        bits == Bits::kOfReplaced && ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = take_bits ? old.st_mode & 0777 : 0666;
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
         temp_path_ = TempNameFor(path_, random);
+        SignalsHeld held;
         int fd =
-            ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
+            RemoveOnFailure(temp_path_);
             file_ = File(fd, temp_path_);
             break;
         }
         if (errno != EEXIST || attempt == 100) IoFailErrno("create", temp_path_);
     }
-    RemoveOnFailure(temp_path_);
+    if (take_bits) TakeBitsOf(old, file_);
 }
 
 ReplacementFile::~ReplacementFile() {
     if (committed_) return;
     file_ = File();
+    SignalsHeld held;
     ::unlink(temp_path_.c_str());
-    RemoveOnFailure("");
+    ForgetRemoval();
 }
 
 void ReplacementFile::Commit() {
     file_.Close();
+    SignalsHeld held;
     if (::rename(temp_path_.c_str(), path_.c_str()) != 0) IoFailErrno("rename", path_);
     committed_ = true;
-    RemoveOnFailure("");
+    ForgetRemoval();
 }
 
 }  // namespace common

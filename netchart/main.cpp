@@ -1,5 +1,6 @@
 // netchart: the traffic of the last 600 minutes (or, with "2", 150 hours) of
 // netst.log as a 620 by 140 bitmap on standard output.
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/fail.h"
 #include "common/usage.h"
@@ -20,6 +21,7 @@ static std::string Usage() {
 }
 
 int main(int argc, char** argv) {
+    common::HandleSignals();
     common::AnswerHelpOrVersion(argc, argv, "netchart", Usage);
     using namespace netchart;
     ChartMode = -1;

@@ -1,4 +1,5 @@
 // netsampler: one traffic sample of ppp0 per run, appended to the traffic log.
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
@@ -21,6 +22,7 @@ static std::string Usage() {
 }
 
 int main(int argc, char** argv) {
+    common::HandleSignals();
     common::AnswerHelpOrVersion(argc, argv, "netsampler", Usage);
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run

@@ -26,6 +26,7 @@ static std::string Usage() {
 }
 
 int main(int argc, char** argv) {
+    common::HandleSignals();
     common::AnswerHelpOrVersion(argc, argv, "statuspage", Usage);
     statuspage::CollectStatus();
     statuspage::WriteCollected();

@@ -36,7 +36,8 @@ void RenderPage(const std::string& page_name, const std::string& collected_name)
     common::LineReader reader(source);
     // The page is swapped in whole, so the web server never serves half a
     // page and a failed run leaves the last good one.
-    common::ReplacementFile page(paths::kWebDir + page_name);
+    common::ReplacementFile page(paths::kWebDir + page_name,
+                                 common::ReplacementFile::Bits::kOfReplaced);
     std::string out;
     while (!reader.AtEnd()) {
         std::optional<std::string> line = RenderLine(reader.ReadLine(), list);

@@ -1,5 +1,6 @@
 // tempchart: the current UTC day's three temperatures as a 1460 by 220 bitmap
 // on standard output, one column a minute.
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/usage.h"
 #include "tempchart/chart.h"
@@ -20,6 +21,7 @@ static std::string Usage() {
 }
 
 int main(int argc, char** argv) {
+    common::HandleSignals();
     common::AnswerHelpOrVersion(argc, argv, "tempchart", Usage);
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
@@ -28,6 +29,7 @@ static std::string Usage() {
 }
 
 int main(int argc, char** argv) {
+    common::HandleSignals();
     common::AnswerHelpOrVersion(argc, argv, "tempsampler", Usage);
     Temps = ReadSensors(common::ShellWord(paths::kSensors));
     // Taken only now, so the stamp says when the report was complete.

@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "common/cleanup.h"
 #include "common/command.h"
 #include "common/fail.h"
 #include "common/file.h"
@@ -13,6 +18,7 @@
 #include "common/replace.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/umask.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -49,6 +55,31 @@ TEST(AppendLogLine, NewLogGetsTheBitsOfANewFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Two runs found the log torn at once; the other one is mending it (and
+// holds the lock) while this one appends. Only one line feed may go in.
+TEST(AppendLogLine, RunsThatMendATornLogTogetherAddOneLineFeed) {
+    TempDir dir;
+    std::string log = dir / "x.log";
+    sandbox::WriteFile(log, "1 2 3\n4 5");
+    int other = ::open(log.c_str(), O_RDWR | O_APPEND);
+    ASSERT_GE(other, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_SETLKW, &lock), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        common::AppendLogLine(log, "7 8 9");
+        ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(::write(other, "\n6 6 6\n", 7), 7);
+    ::close(other);
+    int status;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5\n6 6 6\n7 8 9\n");
+}
+
 TEST(ReplacementFile, ReplacesAPlantedLinkWithoutFollowingIt) {
     TempDir dir;
     sandbox::WriteFile(dir / "victim", "precious");
@@ -72,6 +103,76 @@ TEST(ReplacementFile, AnUncommittedFileLeavesTheOldOneAndNoLitter) {
     }
     EXPECT_EQ(sandbox::ReadFile(dir / "page"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(ReplacementFile, TakesTheModeOfTheRegularFileItReplacesOnlyWhenAsked) {
+    using Bits = common::ReplacementFile::Bits;
+    struct Case {
+        Bits bits;
+        const char* old;  // "file", "link" (to a file of that mode) or "none"
+        mode_t old_mode;
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {Bits::kOfReplaced, "file", 0640, 022, 0640}, {Bits::kOfReplaced, "file", 0644, 077, 0644},
+        {Bits::kOfReplaced, "file", 0606, 0, 0606},   {Bits::kOfReplaced, "none", 0, 027, 0640},
+        {Bits::kOfReplaced, "link", 0600, 022, 0644}, {Bits::kNewFile, "file", 0666, 022, 0644},
+        {Bits::kNewFile, "file", 0600, 022, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.old) + " " + std::to_string(c.old_mode) + ", umask " +
+                     std::to_string(c.umask));
+        TempDir dir;
+        std::string page = dir / "page";
+        std::string old = std::string(c.old) == "link" ? dir / "target" : page;
+        if (std::string(c.old) != "none") {
+            sandbox::WriteFile(old, "old");
+            ASSERT_EQ(::chmod(old.c_str(), c.old_mode), 0);
+        }
+        if (std::string(c.old) == "link") fs::create_symlink(old, page);
+        Umask mask(c.umask);
+        common::ReplacementFile f(page, c.bits);
+        f.file().WriteAll("new");
+        f.Commit();
+        EXPECT_EQ(ModeOf(page), c.expected);
+        EXPECT_EQ(sandbox::ReadFile(page), "new");
+    }
+}
+
+TEST(ReplacementFile, ASecondPendingFileIsAFaultOfTheProgram) {
+    TempDir dir;
+    EXPECT_DEATH(
+        {
+            common::ReplacementFile first(dir / "a");
+            common::ReplacementFile second(dir / "b");
+        },
+        "a second fresh file .*/.b.* while .*/.a.* is pending");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+    common::ReplacementFile first(dir / "a");
+    first.Commit();
+    common::ReplacementFile again(dir / "a");  // one after the other is fine
+}
+
+TEST(ReplacementFile, ATerminatingSignalRemovesTheFreshFileAndEndsTheRunAsKilled) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir dir;
+        EXPECT_EXIT(
+            {
+                common::HandleSignals();
+                common::ReplacementFile f(dir / "page");
+                f.file().WriteAll("half");
+                ::raise(sig);
+            },
+            ::testing::KilledBySignal(sig), "");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+    }
 }
 
 TEST(CaptureCommand, CapturesStandardOutputIntoTheFixedName) {

@@ -43,7 +43,7 @@ TEST(LineReader, ReadingPastTheEndGivesEmptyLines) {
 }
 
 TEST(LineReader, BlankLookAheadConsumesNothing) {
-    for (std::size_t block : {1, 4, 65536}) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{65536}}) {
         TempDir dir;
         sandbox::WriteFile(dir / "f", " \t\r\n\nK,1\n \n\t\r\n");
         common::File f = common::File::OpenRead(dir / "f");

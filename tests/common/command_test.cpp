@@ -1,0 +1,101 @@
+// The outside command: its time limit, its process group, its signals.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "common/command.h"
+#include "tests/support/launch.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+using std::chrono::milliseconds;
+
+double SecondsOf(void (*run)(const std::string&, const std::string&), const std::string& a,
+                 const std::string& b) {
+    auto start = std::chrono::steady_clock::now();
+    run(a, b);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CaptureCommand, AToolPastItsLimitIsEndedWithItsWholeGroup) {
+    struct Case {
+        const char* what;
+        std::string line;
+        double earliest, latest;
+    };
+    const Case cases[] = {
+        {"ends on SIGTERM", "echo partial; sleep 60 & echo $! > pid; sleep 60", 0.3, 1.5},
+        {"ignores SIGTERM", "trap '' TERM; echo partial; sleep 60 & echo $! > pid; sleep 60", 2.3,
+         3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string line = "cd '" + dir.path() + "'; " + c.line;
+        double took = SecondsOf(
+            [](const std::string& l, const std::string& cap) {
+                common::CaptureCommand(l, cap, milliseconds(300));
+            },
+            line, dir / "cap");
+        EXPECT_GE(took, c.earliest);
+        EXPECT_LT(took, c.latest);
+        EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "partial\n");
+        pid_t straggler = std::stoi(sandbox::ReadFile(dir / "pid"));
+        for (int i = 0; i < 100 && !launch::Gone(straggler); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(launch::Gone(straggler)) << "a tool of the group still runs";
+        if (!launch::Gone(straggler)) ::kill(straggler, SIGKILL);
+    }
+}
+
+TEST(CaptureCommand, AToolWithinItsLimitIsWaitedForAndLeftAlone) {
+    TempDir dir;
+    double took = SecondsOf(
+        [](const std::string& l, const std::string& cap) {
+            common::CaptureCommand(l, cap, milliseconds(2000));
+        },
+        "sleep 0.5; echo done", dir / "cap");
+    EXPECT_GE(took, 0.5);
+    EXPECT_LT(took, 1.5);
+    EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "done\n");
+}
+
+// The run ignores SIGPIPE and may hold signals back or ignore them; none of
+// that may reach ps, ifconfig or sensors, which lead a process group of their own.
+TEST(CaptureCommand, TheToolStartsWithDefaultSignalsInAGroupOfItsOwn) {
+    TempDir dir;
+    std::string cap = dir / "cap";
+    EXPECT_EXIT(
+        {
+            ::signal(SIGPIPE, SIG_IGN);
+            ::signal(SIGINT, SIG_IGN);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGTERM);
+            sigaddset(&set, SIGHUP);
+            ::sigprocmask(SIG_BLOCK, &set, nullptr);
+            common::CaptureCommand(
+                "grep -E '^Sig(Blk|Ign)' /proc/self/status; echo $$; cut -d' ' -f5 /proc/$$/stat",
+                cap);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::istringstream out(sandbox::ReadFile(cap));
+    std::string blocked, ignored, shell, group;
+    out >> blocked >> blocked >> ignored >> ignored >> shell >> group;
+    // The standard signals, 1 to 31; glibc's posix_spawn leaves its own two
+    // internal ones ignored in whatever it starts.
+    EXPECT_EQ(std::stoull(blocked, nullptr, 16) & 0x7FFFFFFF, 0u) << blocked;
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7FFFFFFF, 0u) << ignored;
+    EXPECT_FALSE(shell.empty());
+    EXPECT_EQ(shell, group) << "the shell leads its own group";
+}
+
+}  // namespace

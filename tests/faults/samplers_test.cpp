@@ -1,0 +1,207 @@
+// The programs that run an outside tool and write a file, against what can
+// go wrong around them: a log that is no regular file or sits on a full disk,
+// a tool that never ends, a run that is killed.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/faults/setup.h"
+#include "tests/support/launch.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+namespace fs = std::filesystem;
+using launch::Seconds;
+
+const std::string kProject = "/home/tovik/develop/moxbrel";
+
+struct SamplerKind {
+    std::string program;
+    std::string log;   // below kProject
+    std::string tool;  // the fake tool's place in the sandbox
+    std::string good_report;
+    std::regex line;  // a sample of the good report
+};
+
+const SamplerKind kSamplers[] = {
+    {"netsampler", "/netst.log", "/fakebin/ifconfig", "echo ppp0; echo 'RX bytes:7 TX bytes:8'",
+     std::regex("[0-9]{10} 7 8")},
+    {"tempsampler", "/tempst.log", "/usr/local/bin/sensors", "echo 'CPU Temp: +45.5 C'",
+     std::regex("[0-9]{10} 45 -1 -1")},
+};
+
+void Tool(const SamplerKind& s, const std::string& body) {
+    sandbox::WriteScript(sandbox::Path(s.tool), body);
+}
+
+TEST(SamplerFaults, ALogThatIsNoRegularFileEndsWithTheRuntimeError) {
+    struct Case {
+        const char* what;
+        int status;
+    };
+    for (const SamplerKind& s : kSamplers) {
+        for (Case c : {Case{"directory", 21}, Case{"FIFO", 29}}) {
+            SCOPED_TRACE(s.program + " on a " + c.what);
+            sandbox::Reset();
+            Tool(s, s.good_report);
+            std::string log = sandbox::Path(kProject + s.log);
+            if (c.status == 21) {
+                fs::create_directory(log);
+            } else {
+                ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+            }
+            launch::Outcome r = launch::Child(sandbox::Program(s.program)).Wait(Seconds(10));
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out,
+                      "Runtime error " + std::to_string(c.status) + " at open " + log + "\n");
+        }
+    }
+}
+
+// A log on a small file system of its own, in a private mount namespace, so
+// that the disk fills up in the middle of a sample line.
+TEST(SamplerFaults, AFullDiskIsReportedAndTheNextSampleStandsOnItsOwnLine) {
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare -m to mount a small tmpfs over the project folder";
+    for (const SamplerKind& s : kSamplers) {
+        SCOPED_TRACE(s.program);
+        sandbox::Reset();
+        Tool(s, s.good_report);
+        TempDir out;
+        // Full lines up to 6 bytes short of a page: the sample's first 6
+        // bytes still fit, the rest needs a page that is not there.
+        std::string seed;
+        while (seed.size() + 21 <= 4090)
+            seed += "1797940800 1000 2000\n";
+        seed += std::string(4090 - seed.size() - 1, '9') + "\n";
+        sandbox::WriteFile(out / "seed", seed);
+        std::string dir = sandbox::Path(kProject);
+        std::string log = dir + s.log;
+        std::string script =
+            "set -e\n"
+            "mount -t tmpfs -o size=64k tmpfs '" +
+            dir +
+            "'\n"
+            "cp '" +
+            out / "seed" + "' '" + log +
+            "'\n"
+            "dd if=/dev/zero of='" +
+            dir +
+            "/filler' bs=4096 2>/dev/null || true\n"
+            "set +e\n"
+            "'" +
+            sandbox::Program(s.program) + "' > '" + out / "out1" + "'; echo $? > '" +
+            out / "status1" +
+            "'\n"
+            "rm '" +
+            dir +
+            "/filler'\n"
+            "'" +
+            sandbox::Program(s.program) + "' > '" + out / "out2" + "'; echo $? > '" +
+            out / "status2" +
+            "'\n"
+            "cp '" +
+            log + "' '" + out / "log" + "'\n";
+        sandbox::WriteFile(out / "script", script);
+        std::string command = "PATH='" + sandbox::FakeBin() + ":/usr/sbin:/usr/bin:/sbin:/bin' " +
+                              "unshare -m sh '" + out / "script" + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        EXPECT_EQ(sandbox::ReadFile(out / "status1"), "28\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "out1"), "Runtime error 28 at write " + log + "\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "status2"), "0\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "out2"), "");
+        std::string after = sandbox::ReadFile(out / "log");
+        ASSERT_GT(after.size(), seed.size() + 8);
+        EXPECT_EQ(after.substr(0, seed.size()), seed);
+        std::string rest = after.substr(seed.size());  // torn head, its mend, the next sample
+        EXPECT_TRUE(std::regex_match(rest.substr(0, 7), std::regex("[0-9]{6}\n"))) << rest;
+        std::string next = rest.substr(7);
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next.back(), '\n');
+        next.pop_back();
+        EXPECT_TRUE(std::regex_match(next, s.line)) << next;
+    }
+}
+
+// About 20 seconds, the time limit of an outside command: both samplers run
+// at once to wait it out only once.
+TEST(SamplerFaults, AHungToolIsEndedAtTheLimitAndTheRunGoesOn) {
+    struct Case {
+        const SamplerKind& sampler;
+        std::string body;
+        std::string fields;  // what the sample logs after the stamp
+    };
+    const Case cases[] = {
+        // The tool gives up on SIGTERM.
+        {kSamplers[0], "echo 'ppp0 Link'; exec sleep 600", " -1 -1"},
+        // It ignores SIGTERM, but the shell that started it ends, so SIGKILL
+        // follows at once; what it printed first is kept.
+        {kSamplers[1], "echo 'CPU Temp: +45.5 C'; trap '' TERM; sleep 600; sleep 600", " 45 -1 -1"},
+    };
+    sandbox::Reset();
+    std::vector<launch::Child> runs;
+    for (const Case& c : cases) {
+        Tool(c.sampler, c.body);
+        runs.emplace_back(sandbox::Program(c.sampler.program));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.sampler.program);
+        launch::Outcome r = runs[i].Wait(Seconds(40));
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_GE(r.took.count(), 20);
+        EXPECT_LT(r.took.count(), 23);
+        std::string log = sandbox::ReadFile(sandbox::Path(kProject + c.sampler.log));
+        EXPECT_TRUE(std::regex_match(log, std::regex("[0-9]{10}" + c.fields + "\n"))) << log;
+    }
+}
+
+// What cron, timeout(1) or a shutdown does to a run whose tool hangs.
+TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
+    struct Case {
+        std::string program;
+        std::string tool;
+    };
+    const Case cases[] = {
+        {"netsampler", "/fakebin/ifconfig"},
+        {"tempsampler", "/usr/local/bin/sensors"},
+        {"statuspage", "/fakebin/ps"},
+    };
+    for (const Case& c : cases) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(c.program + " and " + strsignal(sig));
+            sandbox::Reset();
+            std::string pid_file = sandbox::Path("/tool.pid");
+            sandbox::WriteScript(sandbox::Path(c.tool),
+                                 "echo partial; echo $$ > '" + pid_file + "'; exec sleep 600");
+            launch::Child run(sandbox::Program(c.program));
+            std::string pid_text = launch::AwaitContent(pid_file);
+            ASSERT_FALSE(pid_text.empty()) << "the tool never started";
+            pid_t tool = std::stoi(pid_text);
+            run.Signal(sig);
+            launch::Outcome r = run.Wait(Seconds(10));
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.signal, sig);
+            EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+            for (int i = 0; i < 200 && !launch::Gone(tool); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(launch::Gone(tool)) << "the tool still runs";
+            if (!launch::Gone(tool)) ::kill(tool, SIGKILL);
+        }
+    }
+}
+
+}  // namespace
