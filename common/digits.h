@@ -88,5 +88,13 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
     return true;
 }
 
+// Byte i of the result: the digit at byte i times ten plus the digit at byte
+// i + 1, that is the two-digit number starting there (no byte carries). Only
+// the bytes of digit pairs the caller has checked mean anything.
+inline std::uint64_t PairValues(std::uint64_t w) {
+    std::uint64_t d = w & (0x0F * kEach);
+    return d * 10 + (d >> 8);
+}
+
 }  // namespace words
 }  // namespace common
