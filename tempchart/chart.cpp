@@ -1,5 +1,7 @@
 #include "tempchart/chart.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 
 #include "netchart/bitmap/bitmap.h"
@@ -12,24 +14,24 @@ namespace {
 void MarkColumnsWithoutSample(const ColumnTable& lookups) {
     for (int c = 0; c < kChartColumns; ++c) {
         std::int32_t i = lookups[static_cast<std::size_t>(c)];
-        if (i == NoSampleNear) FillBelow(static_cast<std::int16_t>(c), 164, kNoSampleBand);
-        if (i == PastLastSample) FillBelow(static_cast<std::int16_t>(c), 164, kPastLastBand);
+        if (i == NoSampleNear) FillBelow(c, 164, kNoSampleBand);
+        if (i == PastLastSample) FillBelow(c, 164, kPastLastBand);
     }
 }
 
-std::int16_t RowOf(int level) {
-    return static_cast<std::int16_t>(kChartRows - 1 - level);
+int RowOf(int level) {
+    return kChartRows - 1 - level;
 }
 
 // A slanted step from `from` in the column before to `to` in this one.
-void DrawStep(std::int16_t c, int from, int to, std::uint32_t colour) {
+void DrawStep(int c, int from, int to, std::uint32_t colour) {
     int n = std::abs(from - to);
     int step = from < to ? 1 : -1;
     double increment = 1.0 / n;
     double frac = 0.0;
     int y = from;
     for (int i = 0; i <= n; ++i) {
-        if (c > 0) BlendChartPixel(static_cast<std::int16_t>(c - 1), RowOf(y), colour, 1 - frac);
+        if (c > 0) BlendChartPixel(c - 1, RowOf(y), colour, 1 - frac);
         BlendChartPixel(c, RowOf(y), colour, frac);
         y += step;
         frac += increment;
@@ -38,10 +40,9 @@ void DrawStep(std::int16_t c, int from, int to, std::uint32_t colour) {
 
 // After a column without a sample the curve climbs again from level 0.
 void DrawCurve(const ColumnTable& levels, std::uint32_t colour) {
-    std::int16_t prev = static_cast<std::int16_t>(levels[0]);
-    for (int col = 0; col < kChartColumns; ++col) {
-        std::int16_t c = static_cast<std::int16_t>(col);
-        std::int32_t level = levels[static_cast<std::size_t>(col)];
+    int prev = levels[0];
+    for (int c = 0; c < kChartColumns; ++c) {
+        int level = levels[static_cast<std::size_t>(c)];
         if (level < 0) {
             prev = 0;
             continue;
@@ -50,8 +51,8 @@ void DrawCurve(const ColumnTable& levels, std::uint32_t colour) {
             SetChartPixel(c, RowOf(level), colour);
         else
             DrawStep(c, prev, level, colour);
-        FillBelow(c, static_cast<std::int16_t>(kChartRows - level), colour);
-        prev = static_cast<std::int16_t>(level);
+        FillBelow(c, kChartRows - level, colour);
+        prev = level;
     }
 }
 
@@ -65,63 +66,67 @@ void ClearTemperatureChart() {
     }
 }
 
-void SolidGridRow(std::int16_t row) {
+void SolidGridRow(int row) {
     for (int c = 0; c < kChartColumns; ++c)
-        SetChartPixel(static_cast<std::int16_t>(c), row, kGridColour);
+        SetChartPixel(c, row, kGridColour);
 }
 
-void DashedGridRow(std::int16_t row) {
+void DashedGridRow(int row) {
     for (int c = 0; c < kChartColumns; ++c) {
-        if (c % 10 <= 3) SetChartPixel(static_cast<std::int16_t>(c), row, kGridColour);
+        if (c % 10 <= 3) SetChartPixel(c, row, kGridColour);
     }
 }
 
 void DrawTemperatureGrid() {
     for (int t = 20; t <= 85; ++t) {
-        std::int16_t row = RowOf(3 * (t - 20));
+        int row = RowOf(3 * (t - 20));
         if (t % 5 == 0) DashedGridRow(row);
         if (t % 10 == 0) SolidGridRow(row);
     }
 }
 
 void ComposeTemperatureFrame() {
-    for (auto& column : TempFrame) {
-        for (auto& pixel : column)
-            pixel = kBackground;
-    }
-    // Off the 20-pixel edge bands the border weighs 0, and a blend of weight
-    // 0 only drops a pixel's opacity byte: done here, the blend is skipped.
-    for (int c = 0; c < kChartColumns; ++c) {
-        for (int r = 0; r < kChartRows; ++r)
-            TempFrame[c + 10][r + 10] = TempChart[c][r] & 0xFFFFFF;
-    }
+    // The chart's pixels lose their opacity byte on the way in, as a blend
+    // of weight 0 would drop it; every other pixel starts as background.
     for (int x = 0; x < kFrameWidth; ++x) {
-        double ex = EdgeWeight(x, kFrameWidth);
+        const bool chart_column = x >= 10 && x < 10 + kChartColumns;
         for (int y = 0; y < kFrameHeight; ++y) {
-            double ey = EdgeWeight(y, kFrameHeight);
-            if (ex == kOffEdge && ey == kOffEdge) continue;
-            BlendFramePixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                            kBorderColour, BorderShade(ex, ey));
+            TempFrame[x][y] = chart_column && y >= 10 && y < 10 + kChartRows
+                                  ? TempChart[x - 10][y - 10] & 0xFFFFFF
+                                  : kBackground;
+        }
+    }
+    // Only the edge bands have a border weight above 0; a blend of weight 0
+    // would leave the pixel as it is now.
+    std::array<double, kFrameHeight> ey;
+    for (int y = 0; y < kFrameHeight; ++y)
+        ey[static_cast<std::size_t>(y)] = EdgeWeight(y, kFrameHeight);
+    for (int x = 0; x < kFrameWidth; ++x) {
+        const double ex = EdgeWeight(x, kFrameWidth);
+        for (int y = 0; y < kFrameHeight; ++y) {
+            if (ex == kOffEdge && y == 20) y = kFrameHeight - 20;
+            double weight = BorderShade(ex, ey[static_cast<std::size_t>(y)]);
+            if (weight > 0) BlendFramePixel(x, y, kBorderColour, weight);
         }
     }
 }
 
-void WriteTemperatureBitmap() {
-    bitmap::WriteBitmap(&TempFrame[0][0], kFrameWidth, kFrameHeight);
+void WriteTemperatureBitmap(int fd) {
+    bitmap::WriteBitmap(&TempFrame[0][0], kFrameWidth, kFrameHeight, fd);
 }
 
-void DrawTemperatureSeries(int k, std::uint32_t colour, Clock clock) {
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd) {
     if (k == 3) ClearTemperatureChart();
     TempColumnSeconds = TempColumnMinutes * 60;
     ColumnTable levels;
     ColumnTable lookups;
-    ComputeColumnLevels(k, clock(), levels, lookups);
+    ComputeColumnLevels(k, now, levels, lookups);
     if (k == 3) MarkColumnsWithoutSample(lookups);
     if (k == 3) DrawTemperatureGrid();
     DrawCurve(levels, colour);
     if (k == 1) {
         ComposeTemperatureFrame();
-        WriteTemperatureBitmap();
+        WriteTemperatureBitmap(fd);
     }
 }
 

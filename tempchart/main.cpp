@@ -9,8 +9,9 @@ using namespace tempchart;
 int main() {
     if (!LoadTemperatureLog()) return 0;
     TempColumnMinutes = 1;
-    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds);
-    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds);
-    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds);
+    // Each pass reads the clock afresh.
+    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds());
+    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds());
+    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds());
     return 0;
 }

@@ -99,22 +99,22 @@ std::uint32_t ScaleColour(std::uint32_t colour, double factor) {
     return scaled(red) << 16 | scaled(green) << 8 | scaled(blue);
 }
 
-void SetChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour) {
+void SetChartPixel(int col, int row, std::uint32_t colour) {
     if (InChart(col, row)) TempChart[col][row] = colour;
 }
 
-void BlendChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour, double weight) {
+void BlendChartPixel(int col, int row, std::uint32_t colour, double weight) {
     if (InChart(col, row)) TempChart[col][row] = Blend(TempChart[col][row], colour, weight);
 }
 
-void BlendFramePixel(std::int16_t x, std::int16_t y, std::uint32_t colour, double weight) {
+void BlendFramePixel(int x, int y, std::uint32_t colour, double weight) {
     if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight)
         TempFrame[x][y] = Blend(TempFrame[x][y], colour, weight);
 }
 
 // BlendChartPixel row by row, with the scaling of the column's own bytes
 // looked up: the weight is the same all the way down.
-void FillBelow(std::int16_t col, std::int16_t from_row, std::uint32_t colour) {
+void FillBelow(int col, int from_row, std::uint32_t colour) {
     if (col < 0 || col >= 1440) return;
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);

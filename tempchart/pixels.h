@@ -27,11 +27,11 @@ std::int32_t Clamp255(double v);
 std::uint32_t ScaleColour(std::uint32_t colour, double factor);
 
 // Outside the tables these do nothing; weights are limited to 0..1.
-void SetChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour);
-void BlendChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour, double weight);
-void BlendFramePixel(std::int16_t x, std::int16_t y, std::uint32_t colour, double weight);
+void SetChartPixel(int col, int row, std::uint32_t colour);
+void BlendChartPixel(int col, int row, std::uint32_t colour, double weight);
+void BlendFramePixel(int x, int y, std::uint32_t colour, double weight);
 // Blends the colour by its own opacity into rows from_row..199 of a column.
-void FillBelow(std::int16_t col, std::int16_t from_row, std::uint32_t colour);
+void FillBelow(int col, int from_row, std::uint32_t colour);
 
 using bitmap::BorderShade;
 using bitmap::EdgeWeight;
