@@ -5,8 +5,7 @@
 
 namespace tempchart {
 
-scarr TempChart;
-sc_fr_arr TempFrame;
+PixelTables Pixels;
 
 namespace {
 
