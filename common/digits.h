@@ -96,5 +96,18 @@ inline std::uint64_t PairValues(std::uint64_t w) {
     return d * 10 + (d >> 8);
 }
 
+// Whether the eight bytes of w have a given shape: a digit where `pattern`
+// holds '0', and elsewhere exactly the byte of `pattern` (a blank, a line
+// end). `spread` holds 9 at the digit bytes and 0 elsewhere. On a match,
+// `digits` gets each digit's value in its byte, and 0 in the others. A
+// carry out of a byte that fails can only fail later ones as well.
+inline bool MatchesShape(std::uint64_t w, std::uint64_t pattern, std::uint64_t spread,
+                         std::uint64_t& digits) {
+    const std::uint64_t x = w ^ pattern;
+    if ((((x + (0x7F * kEach - spread)) | x) & (0x80 * kEach)) != 0) return false;
+    digits = x;
+    return true;
+}
+
 }  // namespace words
 }  // namespace common

@@ -24,41 +24,39 @@ namespace words = common::words;
 
 // The usual line, as tempsampler writes it until the year 2286 while every
 // reading has two digits: "SSSSSSSSSS TT TT TT" and LF, 20 bytes, read as
-// three words (bytes 0-23; the last four belong to the next line). Blanks
-// sit at bytes 10, 13 and 16. Only lines that CheckTemperatureLine accepts
-// with the same values pass here; every other line goes to it.
+// three words (bytes 0-23; the last four belong to the next line and are
+// masked off). Only lines that CheckTemperatureLine accepts with the same
+// values pass here; every other line goes to it.
 constexpr std::size_t kUsualLength = 20;
 constexpr std::size_t kUsualWindow = 24;
-// Bytes 8-15 and 16-23: where the blanks are, and those blanks made '0' so
-// that the digit test covers the whole word.
-constexpr std::uint64_t kBlanksAt8 = 0x0000200000200000;
-constexpr std::uint64_t kBlankBytesAt8 = 0x0000FF0000FF0000;
-constexpr std::uint64_t kBlanksToZerosAt8 = 0x0000100000100000;
-constexpr std::uint64_t kDigitBytesAt16 = 0x0000000000FFFF00;
-constexpr std::uint64_t kZerosAt16 = 0x3030303030000030;
+// Bytes 0-7, 8-15 ("SS TT TT") and 16-19 (" TT" LF), first byte lowest.
+constexpr std::uint64_t kDigitsAt0 = 0x30 * words::kEach;
+constexpr std::uint64_t kShapeAt8 = 0x3030203030203030;
+constexpr std::uint64_t kShapeAt16 = 0x0A303020;
+constexpr std::uint64_t kSpreadAt0 = 0x09 * words::kEach;
+constexpr std::uint64_t kSpreadAt8 = 0x0909000909000909;
+constexpr std::uint64_t kSpreadAt16 = 0x00090900;
 
-// Performance-critical: a few dozen instructions a line where the field loop
-// takes well over a hundred. Loading the one-year log (525,600 lines, all in
-// this shape) took 6.6 ms with a field-by-field fast path and takes 4.9 ms
-// with this one, 0.85 ms of it the reads; run bench/tempchart.sh before
+// Performance-critical: three shape tests and three conversions a line,
+// where the field-by-field fast path before it branched on every byte.
+// Loading the one-year log (525,600 lines, all in this shape), timed around
+// ReadTemperatureSamples, interleaved, 21 rounds, medians: 10.8 ms before,
+// 6.7 ms with these words (0.62) on a busy machine; about 6.6 and 4.1 ms on
+// a quiet one, 0.85 ms of that the reads. Run bench/tempchart.sh before
 // changing it.
 inline bool UsualLine(const char* p, Report& r) {
-    std::uint64_t high;
-    if (!words::EightDigits(p, high)) return false;
-    const std::uint64_t w8 = words::Load8(p + 8);
-    const std::uint64_t w16 = words::Load8(p + 16);
-    const std::uint64_t digits8 = w8 | kBlanksToZerosAt8;
-    const std::uint64_t digits16 = (w16 & kDigitBytesAt16) | kZerosAt16;
-    if ((w8 & kBlankBytesAt8) != kBlanksAt8 || (w16 & 0xFF0000FF) != 0x0A000020 ||
-        words::LeadingDigits(digits8) != 8 || words::LeadingDigits(digits16) != 8)
+    std::uint64_t d0, d8, d16;
+    if (!words::MatchesShape(words::Load8(p), kDigitsAt0, kSpreadAt0, d0) ||
+        !words::MatchesShape(words::Load8(p + 8), kShapeAt8, kSpreadAt8, d8) ||
+        !words::MatchesShape(words::Load8(p + 16) & 0xFFFFFFFF, kShapeAt16, kSpreadAt16, d16))
         return false;
-    const std::uint64_t pairs8 = words::PairValues(digits8);
-    const std::uint64_t stamp = high * 100 + (pairs8 & 0xFF);
+    const std::uint64_t pairs8 = words::PairValues(d8);
+    const std::uint64_t stamp = words::DigitsValue(d0, 8) * 100 + (pairs8 & 0xFF);
     if (stamp > INT32_MAX) return false;
     r.Stamp = static_cast<std::int32_t>(stamp);
     r.Temps = {static_cast<std::int32_t>((pairs8 >> 24) & 0xFF),
                static_cast<std::int32_t>((pairs8 >> 48) & 0xFF),
-               static_cast<std::int32_t>((words::PairValues(digits16) >> 8) & 0xFF)};
+               static_cast<std::int32_t>((words::PairValues(d16) >> 8) & 0xFF)};
     return true;
 }
 
