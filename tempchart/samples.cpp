@@ -92,8 +92,7 @@ namespace {
 // The loader's own copy of ParseTemperatureLine, kept inline: as a call, the
 // four outputs go through memory on every line (1.3 times the loading time).
 [[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, std::int32_t& stamp,
-                                             std::int32_t& t1, std::int32_t& t2,
-                                             std::int32_t& t3) {
+                                             std::int32_t& t1, std::int32_t& t2, std::int32_t& t3) {
     Report r;
     if (log.Ensure(kUsualWindow) && UsualLine(log.Cursor(), r)) {
         log.Skip(kUsualLength);
