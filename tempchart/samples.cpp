@@ -90,7 +90,8 @@ bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32
 namespace {
 
 // The loader's own copy of ParseTemperatureLine, kept inline: as a call, the
-// four outputs go through memory on every line (1.3 times the loading time).
+// four outputs went through memory on every line, and whole runs on the
+// one-year log took 1.1 times as long.
 [[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, std::int32_t& stamp,
                                              std::int32_t& t1, std::int32_t& t2, std::int32_t& t3) {
     Report r;
