@@ -89,44 +89,47 @@ bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32
 
 namespace {
 
-// The loader's own copy of ParseTemperatureLine, kept inline: as a call, the
-// four outputs went through memory on every line, and whole runs on the
+// ParseTemperatureLine into one sample, kept inline in the loader: as a
+// call, every line's four values went through memory, and whole runs on the
 // one-year log took 1.1 times as long.
-[[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, std::int32_t& stamp,
-                                             std::int32_t& t1, std::int32_t& t2, std::int32_t& t3) {
-    Report r;
+[[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, Report& r) {
     if (log.Ensure(kUsualWindow) && UsualLine(log.Cursor(), r)) {
         log.Skip(kUsualLength);
-        stamp = r.Stamp;
-        t1 = r.Temps[0];
-        t2 = r.Temps[1];
-        t3 = r.Temps[2];
         return true;
     }
-    return CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3);
+    std::int32_t stamp, t1, t2, t3;
+    if (!CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3)) return false;
+    r = {stamp, {t1, t2, t3}};
+    return true;
 }
 
 }  // namespace
 
 bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3) {
-    return ParseLine(log, stamp, t1, t2, t3);
+    Report r;
+    if (!ParseLine(log, r)) return false;
+    stamp = r.Stamp;
+    t1 = r.Temps[0];
+    t2 = r.Temps[1];
+    t3 = r.Temps[2];
+    return true;
 }
 
 void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
     common::LineReader log(file);
     // Past the capacity the table is a ring over the newest samples: the
     // chart shows the latest day, which a table of the oldest would miss.
-    // A line is parsed into temporaries and stored only when accepted, so
+    // A line is parsed into `line` and stored only when accepted, so
     // no rejected line can touch a kept sample; the ring is turned into
     // file order at the end.
     const auto slots = static_cast<std::size_t>(std::clamp(capacity, 0, kSampleCapacity));
     bool wrapped = false;
     std::size_t next = 0;
-    std::int32_t stamp, t1, t2, t3;
+    Report line;
     while (!log.AtEnd()) {
-        if (!ParseLine(log, stamp, t1, t2, t3) || slots == 0) continue;
-        TemperatureSamples[next] = Report{stamp, {t1, t2, t3}};
+        if (!ParseLine(log, line) || slots == 0) continue;
+        TemperatureSamples[next] = line;
         if (++next == slots) {
             next = 0;
             wrapped = true;
