@@ -57,7 +57,7 @@ TEST(WriteBitmap, PadsA621PixelRowWithOneZeroByte) {
     ASSERT_EQ(file.size(), 54u + 3 * 1864);
     auto header = bitmap::BitmapHeader(621, 3);
     EXPECT_EQ(file.substr(0, 54), std::string(header.begin(), header.end()));
-    for (int row = 0; row < 3; ++row) {
+    for (std::size_t row = 0; row < 3; ++row) {
         EXPECT_EQ(file[54 + row * 1864 + 1862], '\xFF');
         EXPECT_EQ(file[54 + row * 1864 + 1863], '\0');
     }

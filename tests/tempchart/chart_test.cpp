@@ -106,9 +106,10 @@ TEST(TemperatureChart, SteadyMorningThenTheRestOfTheDayPastTheLastSample) {
         for (int x = 0; x < 1460; ++x) {
             std::size_t at =
                 54 + static_cast<std::size_t>(219 - y) * 4380 + static_cast<std::size_t>(x) * 3;
-            std::uint32_t stored = static_cast<std::uint8_t>(bmp[at]) |
-                                   static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
-                                   static_cast<std::uint8_t>(bmp[at + 2]) << 16;
+            auto byte = [&](std::size_t i) {
+                return std::uint32_t{static_cast<std::uint8_t>(bmp[at + i])};
+            };
+            std::uint32_t stored = byte(0) | byte(1) << 8 | byte(2) << 16;
             if (stored != (Frame(x, y) & 0xFFFFFF)) ++mismatched;
         }
     }
