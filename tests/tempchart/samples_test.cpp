@@ -300,20 +300,21 @@ TEST(ComputeColumnLevels, GivesEachSeriesItsLevelOrMinusOne) {
     TemperatureSampleCount = 2;
     TemperatureSamples[0] = {1797897600 + 10, {19, 21, 85}};   // 00:00:10
     TemperatureSamples[1] = {1797897600 + 190, {99, 20, 50}};  // 00:03:10
-    ColumnTable levels, lookups;
-    const std::int32_t noon = 1797940800;
-    ComputeColumnLevels(2, noon, levels, lookups);
-    EXPECT_EQ(std::vector<std::int32_t>(levels.begin(), levels.begin() + 6),
-              std::vector<std::int32_t>({3, 3, -1, 0, 0, -1}));
-    EXPECT_EQ(std::vector<std::int32_t>(lookups.begin(), lookups.begin() + 6),
-              std::vector<std::int32_t>({0, 0, NoSampleNear, 1, 1, PastLastSample}));
-    ComputeColumnLevels(1, noon, levels, lookups);
-    EXPECT_EQ(levels[0], 0);
-    EXPECT_EQ(levels[3], 195);
-    ComputeColumnLevels(3, noon, levels, lookups);
-    EXPECT_EQ(levels[1], 195);
-    EXPECT_EQ(levels[4], 90);
-    EXPECT_EQ(levels[1439], -1);
+    // Columns 00:00 to 00:05 of each series.
+    const std::pair<int, std::vector<std::int32_t>> cases[] = {
+        {1, {0, 0, -1, 195, 195, -1}},
+        {2, {3, 3, -1, 0, 0, -1}},
+        {3, {195, 195, -1, 90, 90, -1}},
+    };
+    for (const auto& [k, want] : cases) {
+        ColumnTable levels, lookups;
+        ComputeColumnLevels(k, 1797940800, levels, lookups);
+        EXPECT_EQ(std::vector<std::int32_t>(levels.begin(), levels.begin() + 6), want) << k;
+        EXPECT_EQ(std::vector<std::int32_t>(lookups.begin(), lookups.begin() + 6),
+                  std::vector<std::int32_t>({0, 0, NoSampleNear, 1, 1, PastLastSample}))
+            << k;
+        EXPECT_EQ(levels[1439], -1) << k;
+    }
 }
 
 TEST(ComputeColumnLevels, ReachesPastTheTopOfTheStampRange) {
