@@ -1,6 +1,5 @@
 #include "tempchart/chart.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 #include "tempchart/samples.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,8 @@ constexpr std::uint64_t kSpreadAt16 = 0x00090900;
 // a quiet one, 0.85 ms of that the reads. Run bench/tempchart.sh before
 // changing it.
 inline bool UsualLine(const char* p, Report& r) {
+    // The word layouts above hold where the first byte loads lowest.
+    if constexpr (std::endian::native != std::endian::little) return false;
     std::uint64_t d0, d8, d16;
     if (!words::MatchesShape(words::Load8(p), kDigitsAt0, kSpreadAt0, d0) ||
         !words::MatchesShape(words::Load8(p + 8), kShapeAt8, kSpreadAt8, d8) ||
