@@ -3,12 +3,18 @@
 #include "tempchart/chart.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
+#include "common/hugepages.h"
 #include "netchart/bitmap/bitmap.h"
 #include "tempchart/pixels.h"
 #include "tempchart/samples.h"
@@ -169,6 +175,46 @@ TEST(TemperatureChart, AnEmptyTableMarksEveryColumnWithoutSample) {
         EXPECT_EQ(TempChart[c][163], kWhite) << c;
     }
     EXPECT_EQ(TempChart[60][190] & 0xFFFFFF, 0xEDCDB5u);  // over the hour line
+}
+
+// AnonHugePages of the mapping that holds `p`, in kB; -1 when not found.
+long HugeKilobytesAt(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from, to;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 &&
+            line.find(' ') > line.find('-')) {
+            inside = from <= at && at < to;
+        } else if (inside && line.starts_with("AnonHugePages:")) {
+            return std::stol(line.substr(14));
+        }
+    }
+    return -1;
+}
+
+// The pixel tables' first touch asks for a huge page; the advice must cover
+// exactly the whole huge pages inside the range it is given.
+TEST(PreferHugePages, AdvisesTheWholeHugePagesInsideTheRange) {
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(thp, modes);
+    if (modes.find("[madvise]") == std::string::npos)
+        GTEST_SKIP() << "huge pages are not given on advice here: \"" << modes << '"';
+    const std::size_t huge = common::kHugePage;
+    void* region =
+        ::mmap(nullptr, 4 * huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    char* first = reinterpret_cast<char*>((start + huge - 1) / huge * huge);
+    char* second = first + huge;
+    common::PreferHugePages(first - 4096, huge + 8192);   // one whole page inside
+    common::PreferHugePages(second + 4096, huge - 4096);  // none
+    std::memset(first, 1, 2 * huge);
+    EXPECT_EQ(HugeKilobytesAt(first), 2048);
+    EXPECT_EQ(HugeKilobytesAt(second), 0);
+    ::munmap(region, 4 * huge);
 }
 
 }  // namespace
