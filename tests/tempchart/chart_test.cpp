@@ -194,6 +194,15 @@ long HugeKilobytesAt(const void* p) {
     return -1;
 }
 
+// How often the kernel could not give a huge page where one was wanted.
+long HugePageFallbacks() {
+    std::ifstream vmstat("/proc/vmstat");
+    for (std::string key, value; vmstat >> key >> value;) {
+        if (key == "thp_fault_fallback") return std::stol(value);
+    }
+    return 0;
+}
+
 // The pixel tables' first touch asks for a huge page; the advice must cover
 // exactly the whole huge pages inside the range it is given.
 TEST(PreferHugePages, AdvisesTheWholeHugePagesInsideTheRange) {
@@ -211,7 +220,9 @@ TEST(PreferHugePages, AdvisesTheWholeHugePagesInsideTheRange) {
     char* second = first + huge;
     common::PreferHugePages(first - 4096, huge + 8192);   // one whole page inside
     common::PreferHugePages(second + 4096, huge - 4096);  // none
+    const long fallbacks = HugePageFallbacks();
     std::memset(first, 1, 2 * huge);
+    if (HugePageFallbacks() != fallbacks) GTEST_SKIP() << "the kernel had no huge page free";
     EXPECT_EQ(HugeKilobytesAt(first), 2048);
     EXPECT_EQ(HugeKilobytesAt(second), 0);
     ::munmap(region, 4 * huge);
