@@ -88,5 +88,26 @@ inline bool EightDigits(const char* p, std::uint64_t& value) {
     return true;
 }
 
+// Byte i of the result: the digit at byte i times ten plus the digit at byte
+// i + 1, that is the two-digit number starting there (no byte carries). Only
+// the bytes of digit pairs the caller has checked mean anything.
+inline std::uint64_t PairValues(std::uint64_t w) {
+    std::uint64_t d = w & (0x0F * kEach);
+    return d * 10 + (d >> 8);
+}
+
+// Whether the eight bytes of w have a given shape: a digit where `pattern`
+// holds '0', and elsewhere exactly the byte of `pattern` (a blank, a line
+// end). `spread` holds 9 at the digit bytes and 0 elsewhere. On a match,
+// `digits` gets each digit's value in its byte, and 0 in the others. A
+// carry out of a byte that fails can only fail later ones as well.
+inline bool MatchesShape(std::uint64_t w, std::uint64_t pattern, std::uint64_t spread,
+                         std::uint64_t& digits) {
+    const std::uint64_t x = w ^ pattern;
+    if ((((x + (0x7F * kEach - spread)) | x) & (0x80 * kEach)) != 0) return false;
+    digits = x;
+    return true;
+}
+
 }  // namespace words
 }  // namespace common

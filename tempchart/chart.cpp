@@ -1,7 +1,9 @@
 #include "tempchart/chart.h"
 
+#include <cstddef>
 #include <cstdlib>
 
+#include "common/hugepages.h"
 #include "netchart/bitmap/bitmap.h"
 #include "tempchart/pixels.h"
 #include "tempchart/samples.h"
@@ -12,24 +14,24 @@ namespace {
 void MarkColumnsWithoutSample(const ColumnTable& lookups) {
     for (int c = 0; c < kChartColumns; ++c) {
         std::int32_t i = lookups[static_cast<std::size_t>(c)];
-        if (i == NoSampleNear) FillBelow(static_cast<std::int16_t>(c), 164, kNoSampleBand);
-        if (i == PastLastSample) FillBelow(static_cast<std::int16_t>(c), 164, kPastLastBand);
+        if (i == NoSampleNear) FillBelow(c, 164, kNoSampleBand);
+        if (i == PastLastSample) FillBelow(c, 164, kPastLastBand);
     }
 }
 
-std::int16_t RowOf(int level) {
-    return static_cast<std::int16_t>(kChartRows - 1 - level);
+int RowOf(int level) {
+    return kChartRows - 1 - level;
 }
 
 // A slanted step from `from` in the column before to `to` in this one.
-void DrawStep(std::int16_t c, int from, int to, std::uint32_t colour) {
+void DrawStep(int c, int from, int to, std::uint32_t colour) {
     int n = std::abs(from - to);
     int step = from < to ? 1 : -1;
     double increment = 1.0 / n;
     double frac = 0.0;
     int y = from;
     for (int i = 0; i <= n; ++i) {
-        if (c > 0) BlendChartPixel(static_cast<std::int16_t>(c - 1), RowOf(y), colour, 1 - frac);
+        if (c > 0) BlendChartPixel(c - 1, RowOf(y), colour, 1 - frac);
         BlendChartPixel(c, RowOf(y), colour, frac);
         y += step;
         frac += increment;
@@ -38,10 +40,9 @@ void DrawStep(std::int16_t c, int from, int to, std::uint32_t colour) {
 
 // After a column without a sample the curve climbs again from level 0.
 void DrawCurve(const ColumnTable& levels, std::uint32_t colour) {
-    std::int16_t prev = static_cast<std::int16_t>(levels[0]);
-    for (int col = 0; col < kChartColumns; ++col) {
-        std::int16_t c = static_cast<std::int16_t>(col);
-        std::int32_t level = levels[static_cast<std::size_t>(col)];
+    int prev = levels[0];
+    for (int c = 0; c < kChartColumns; ++c) {
+        int level = levels[static_cast<std::size_t>(c)];
         if (level < 0) {
             prev = 0;
             continue;
@@ -50,14 +51,46 @@ void DrawCurve(const ColumnTable& levels, std::uint32_t colour) {
             SetChartPixel(c, RowOf(level), colour);
         else
             DrawStep(c, prev, level, colour);
-        FillBelow(c, static_cast<std::int16_t>(kChartRows - level), colour);
-        prev = static_cast<std::int16_t>(level);
+        FillBelow(c, kChartRows - level, colour);
+        prev = level;
     }
 }
+
+// The border blended into picture pixels one after another. Performance-
+// critical: most of the border lies over the background at one weight for a
+// whole run, and a blend costs six exact truncations, so a pixel like the
+// one before takes its result again. Timed around ComposeTemperatureFrame
+// (15 interleaved rounds, medians), blending every pixel took 1.4 ms, this
+// way 0.6 ms; whole runs on the one-year log take 0.96 of their time.
+class BorderOver {
+  public:
+    void Blend(int x, int y, double weight) {
+        if (!(weight > 0)) return;
+        std::uint32_t& pixel = TempFrame[x][y];
+        if (pixel == under_ && weight == weight_) {
+            pixel = over_;
+            return;
+        }
+        under_ = pixel;
+        weight_ = weight;
+        BlendFramePixel(x, y, kBorderColour, weight);
+        over_ = pixel;
+    }
+
+  private:
+    std::uint32_t under_ = 0;
+    double weight_ = -1;
+    std::uint32_t over_ = 0;
+};
 
 }  // namespace
 
 void ClearTemperatureChart() {
+    // The first touch of the pixel tables. Performance-critical: 2.4 MB in
+    // 4 KiB pages cost about 600 faults, a fifth of a whole run on the
+    // one-year log (801 faults and 13.1 ms a run, 294 and 10.8 ms with the
+    // huge page; bench/tempchart.sh).
+    common::PreferHugePages(&Pixels, sizeof Pixels.chart + sizeof Pixels.frame);
     for (int c = 0; c < kChartColumns; ++c) {
         std::uint32_t colour = c % 60 == 0 ? kGridColour : kBackground;
         for (int r = 0; r < kChartRows; ++r)
@@ -65,63 +98,71 @@ void ClearTemperatureChart() {
     }
 }
 
-void SolidGridRow(std::int16_t row) {
+void SolidGridRow(int row) {
     for (int c = 0; c < kChartColumns; ++c)
-        SetChartPixel(static_cast<std::int16_t>(c), row, kGridColour);
+        SetChartPixel(c, row, kGridColour);
 }
 
-void DashedGridRow(std::int16_t row) {
+void DashedGridRow(int row) {
     for (int c = 0; c < kChartColumns; ++c) {
-        if (c % 10 <= 3) SetChartPixel(static_cast<std::int16_t>(c), row, kGridColour);
+        if (c % 10 <= 3) SetChartPixel(c, row, kGridColour);
     }
 }
 
 void DrawTemperatureGrid() {
     for (int t = 20; t <= 85; ++t) {
-        std::int16_t row = RowOf(3 * (t - 20));
+        int row = RowOf(3 * (t - 20));
         if (t % 5 == 0) DashedGridRow(row);
         if (t % 10 == 0) SolidGridRow(row);
     }
 }
 
 void ComposeTemperatureFrame() {
-    for (auto& column : TempFrame) {
-        for (auto& pixel : column)
-            pixel = kBackground;
-    }
-    // Off the 20-pixel edge bands the border weighs 0, and a blend of weight
-    // 0 only drops a pixel's opacity byte: done here, the blend is skipped.
-    for (int c = 0; c < kChartColumns; ++c) {
-        for (int r = 0; r < kChartRows; ++r)
-            TempFrame[c + 10][r + 10] = TempChart[c][r] & 0xFFFFFF;
-    }
+    // The chart's pixels lose their opacity byte on the way in, as a blend
+    // of weight 0 would drop it; every other pixel starts as background.
     for (int x = 0; x < kFrameWidth; ++x) {
-        double ex = EdgeWeight(x, kFrameWidth);
+        const bool chart_column = x >= 10 && x < 10 + kChartColumns;
         for (int y = 0; y < kFrameHeight; ++y) {
-            double ey = EdgeWeight(y, kFrameHeight);
-            if (ex == kOffEdge && ey == kOffEdge) continue;
-            BlendFramePixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                            kBorderColour, BorderShade(ex, ey));
+            TempFrame[x][y] = chart_column && y >= 10 && y < 10 + kChartRows
+                                  ? TempChart[x - 10][y - 10] & 0xFFFFFF
+                                  : kBackground;
         }
     }
+    // Only the edge bands have a border weight above 0; a blend of weight 0
+    // would leave the pixel as it is now. The side bands go column by
+    // column, the top and bottom ones row by row, so that the border's
+    // weight stays the same along a run of background pixels.
+    BorderOver border;
+    for (int x = 0; x < kFrameWidth; ++x) {
+        const double ex = EdgeWeight(x, kFrameWidth);
+        if (ex == kOffEdge) continue;
+        for (int y = 0; y < kFrameHeight; ++y)
+            border.Blend(x, y, BorderShade(ex, EdgeWeight(y, kFrameHeight)));
+    }
+    for (int y = 0; y < kFrameHeight; ++y) {
+        const double ey = EdgeWeight(y, kFrameHeight);
+        if (ey == kOffEdge) continue;
+        for (int x = 20; x < kFrameWidth - 20; ++x)
+            border.Blend(x, y, BorderShade(kOffEdge, ey));
+    }
 }
 
-void WriteTemperatureBitmap() {
-    bitmap::WriteBitmap(&TempFrame[0][0], kFrameWidth, kFrameHeight);
+void WriteTemperatureBitmap(int fd) {
+    bitmap::WriteBitmap(&TempFrame[0][0], kFrameWidth, kFrameHeight, fd);
 }
 
-void DrawTemperatureSeries(int k, std::uint32_t colour, Clock clock) {
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd) {
     if (k == 3) ClearTemperatureChart();
     TempColumnSeconds = TempColumnMinutes * 60;
     ColumnTable levels;
     ColumnTable lookups;
-    ComputeColumnLevels(k, clock(), levels, lookups);
+    ComputeColumnLevels(k, now, levels, lookups);
     if (k == 3) MarkColumnsWithoutSample(lookups);
     if (k == 3) DrawTemperatureGrid();
     DrawCurve(levels, colour);
     if (k == 1) {
         ComposeTemperatureFrame();
-        WriteTemperatureBitmap();
+        WriteTemperatureBitmap(fd);
     }
 }
 

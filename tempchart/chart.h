@@ -13,19 +13,16 @@ inline constexpr std::uint32_t kNoSampleBand = 0x7FFFC08F;
 inline constexpr std::uint32_t kPastLastBand = 0x3FFFFFFF;
 inline constexpr std::uint32_t kBorderColour = 0x538FCC;
 
-// Returns Now in epoch seconds; each series pass reads it afresh.
-using Clock = std::int32_t (*)();
-
-// One series pass: series 3 first prepares the chart (background, hour lines,
-// bands of the columns without data, temperature lines), series 1 last
-// composes the picture and writes the bitmap to standard output.
-void DrawTemperatureSeries(int k, std::uint32_t colour, Clock clock);
+// One series pass for the moment `now`: series 3 first prepares the chart
+// (background, hour lines, bands of the columns without data, temperature
+// lines), series 1 last composes the picture and writes the bitmap to `fd`.
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd = 1);
 
 void ClearTemperatureChart();
-void SolidGridRow(std::int16_t row);
-void DashedGridRow(std::int16_t row);
+void SolidGridRow(int row);
+void DashedGridRow(int row);
 void DrawTemperatureGrid();
 void ComposeTemperatureFrame();
-void WriteTemperatureBitmap();
+void WriteTemperatureBitmap(int fd = 1);
 
 }  // namespace tempchart

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     common::AnswerHelpOrVersion(argc, argv, "tempchart", Usage);
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
-    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds);
-    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds);
-    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds);
+    // Each pass reads the clock afresh.
+    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds());
+    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds());
+    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds());
     return 0;
 }

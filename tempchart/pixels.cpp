@@ -5,8 +5,7 @@
 
 namespace tempchart {
 
-scarr TempChart;
-sc_fr_arr TempFrame;
+PixelTables Pixels;
 
 namespace {
 
@@ -40,7 +39,13 @@ std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, double weight) {
 }
 
 // The bytes 0..255 scaled by one factor. A fill blends a whole column with
-// one weight, and the fills of a run use only a few weights.
+// one weight, and the fills of a run use only three (the series' 6/255 and
+// the two bands'), so four tables serve them all.
+// Performance-critical: on the one-year log the series-3 pass takes about
+// 0.5 ms with the tables and 2.3 ms blending every fill pixel plainly, a
+// series-2 pass 0.07 ms against 0.39 ms; whole runs, interleaved (41
+// rounds, medians), take 1.17 times as long without them. Time the passes
+// and run bench/tempchart.sh before changing it.
 struct ScaleTable {
     double factor = -1;
     std::uint8_t byte[256];
@@ -99,22 +104,22 @@ std::uint32_t ScaleColour(std::uint32_t colour, double factor) {
     return scaled(red) << 16 | scaled(green) << 8 | scaled(blue);
 }
 
-void SetChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour) {
+void SetChartPixel(int col, int row, std::uint32_t colour) {
     if (InChart(col, row)) TempChart[col][row] = colour;
 }
 
-void BlendChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour, double weight) {
+void BlendChartPixel(int col, int row, std::uint32_t colour, double weight) {
     if (InChart(col, row)) TempChart[col][row] = Blend(TempChart[col][row], colour, weight);
 }
 
-void BlendFramePixel(std::int16_t x, std::int16_t y, std::uint32_t colour, double weight) {
+void BlendFramePixel(int x, int y, std::uint32_t colour, double weight) {
     if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight)
         TempFrame[x][y] = Blend(TempFrame[x][y], colour, weight);
 }
 
 // BlendChartPixel row by row, with the scaling of the column's own bytes
 // looked up: the weight is the same all the way down.
-void FillBelow(std::int16_t col, std::int16_t from_row, std::uint32_t colour) {
+void FillBelow(int col, int from_row, std::uint32_t colour) {
     if (col < 0 || col >= 1440) return;
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/hugepages.h"
 #include "netchart/bitmap/border.h"
 
 namespace tempchart {
@@ -15,9 +16,16 @@ using scarr = std::uint32_t[1440][kChartRows];
 using sc_fr_arr = std::uint32_t[kFrameWidth][kFrameHeight];
 
 // The chart area [column][row], row 0 at the top, and the finished picture
-// [x][y] with the chart at (10, 10) inside its border.
-extern scarr TempChart;
-extern sc_fr_arr TempFrame;
+// [x][y] with the chart at (10, 10) inside its border; drawn and read only
+// by tempchart's own passes. They lie together at the start of a huge page
+// (see PreferHugePages), so that most of their 2.4 MB comes in one fault.
+struct alignas(common::kHugePage) PixelTables {
+    scarr chart;
+    sc_fr_arr frame;
+};
+extern PixelTables Pixels;
+inline scarr& TempChart = Pixels.chart;
+inline sc_fr_arr& TempFrame = Pixels.frame;
 
 void SplitColour(std::uint32_t colour, std::int32_t& opacity, std::int32_t& red,
                  std::int32_t& green, std::int32_t& blue);
@@ -27,11 +35,11 @@ std::int32_t Clamp255(double v);
 std::uint32_t ScaleColour(std::uint32_t colour, double factor);
 
 // Outside the tables these do nothing; weights are limited to 0..1.
-void SetChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour);
-void BlendChartPixel(std::int16_t col, std::int16_t row, std::uint32_t colour, double weight);
-void BlendFramePixel(std::int16_t x, std::int16_t y, std::uint32_t colour, double weight);
+void SetChartPixel(int col, int row, std::uint32_t colour);
+void BlendChartPixel(int col, int row, std::uint32_t colour, double weight);
+void BlendFramePixel(int x, int y, std::uint32_t colour, double weight);
 // Blends the colour by its own opacity into rows from_row..199 of a column.
-void FillBelow(std::int16_t col, std::int16_t from_row, std::uint32_t colour);
+void FillBelow(int col, int from_row, std::uint32_t colour);
 
 using bitmap::BorderShade;
 using bitmap::EdgeWeight;

@@ -1,8 +1,9 @@
 #include "tempchart/samples.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/digits.h"
@@ -18,126 +19,129 @@ std::int32_t TemperatureSampleCount = 0;
 std::int32_t TempColumnMinutes = 1;
 std::int32_t TempColumnSeconds = 60;
 
-using common::IsDigit;
-
 namespace {
 
-bool OnlyBlanksAndDigits(const char* p, const char* end) {
-    for (; p < end; ++p) {
-        if (*p != ' ' && !IsDigit(*p)) return false;
-    }
-    return true;
-}
+namespace words = common::words;
 
-// The shape tempsampler writes until the year 2286: a ten-digit stamp and
-// three readings of one or two digits, single blanks between. Leaves `p`
-// after the last digit; only lines that the full check accepts with the same
-// values pass here.
-inline bool UsualFields(const char*& p, const char* end, Report& r) {
-    if (end - p < 16 || p[10] != ' ' || !IsDigit(p[8]) || !IsDigit(p[9])) return false;
-    std::uint64_t high;
-    if (!common::words::EightDigits(p, high)) return false;
-    std::uint64_t s = high * 100 + static_cast<std::uint64_t>((p[8] - '0') * 10 + (p[9] - '0'));
-    if (s > INT32_MAX) return false;
-    r.Stamp = static_cast<std::int32_t>(s);
-    p += 11;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && (p == end || *p++ != ' ')) return false;
-        if (p == end || !IsDigit(*p)) return false;
-        std::int32_t v = *p++ - '0';
-        if (p < end && IsDigit(*p)) v = v * 10 + (*p++ - '0');
-        r.Temps[static_cast<std::size_t>(i)] = v;
-    }
-    return p == end || *p == '\n' || *p == '\r';
+// The usual line, as tempsampler writes it until the year 2286 while every
+// reading has two digits: "SSSSSSSSSS TT TT TT" and LF, 20 bytes, read as
+// three words (bytes 0-23; the last four belong to the next line and are
+// masked off). Only lines that CheckTemperatureLine accepts with the same
+// values pass here; every other line goes to it.
+constexpr std::size_t kUsualLength = 20;
+constexpr std::size_t kUsualWindow = 24;
+// Bytes 0-7, 8-15 ("SS TT TT") and 16-19 (" TT" LF), first byte lowest.
+constexpr std::uint64_t kDigitsAt0 = 0x30 * words::kEach;
+constexpr std::uint64_t kShapeAt8 = 0x3030203030203030;
+constexpr std::uint64_t kShapeAt16 = 0x0A303020;
+constexpr std::uint64_t kSpreadAt0 = 0x09 * words::kEach;
+constexpr std::uint64_t kSpreadAt8 = 0x0909000909000909;
+constexpr std::uint64_t kSpreadAt16 = 0x00090900;
+
+// Performance-critical: three shape tests and three conversions a line,
+// where the field-by-field fast path before it branched on every byte.
+// Loading the one-year log (525,600 lines, all in this shape), timed around
+// ReadTemperatureSamples, interleaved, 21 rounds, medians: 10.8 ms before,
+// 6.7 ms with these words (0.62) on a busy machine; about 6.6 and 4.1 ms on
+// a quiet one, 0.85 ms of that the reads. Run bench/tempchart.sh before
+// changing it.
+inline bool UsualLine(const char* p, Report& r) {
+    // The word layouts above hold where the first byte loads lowest.
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t d0, d8, d16;
+    if (!words::MatchesShape(words::Load8(p), kDigitsAt0, kSpreadAt0, d0) ||
+        !words::MatchesShape(words::Load8(p + 8), kShapeAt8, kSpreadAt8, d8) ||
+        !words::MatchesShape(words::Load8(p + 16) & 0xFFFFFFFF, kShapeAt16, kSpreadAt16, d16))
+        return false;
+    const std::uint64_t pairs8 = words::PairValues(d8);
+    const std::uint64_t stamp = words::DigitsValue(d0, 8) * 100 + (pairs8 & 0xFF);
+    if (stamp > INT32_MAX) return false;
+    r.Stamp = static_cast<std::int32_t>(stamp);
+    r.Temps = {static_cast<std::int32_t>((pairs8 >> 24) & 0xFF),
+               static_cast<std::int32_t>((pairs8 >> 48) & 0xFF),
+               static_cast<std::int32_t>((words::PairValues(d16) >> 8) & 0xFF)};
+    return true;
 }
 
 }  // namespace
 
-// One pass over the line does the character check and the four conversions
-// together. A line with a
-// character other than a blank or a digit stores nothing; one that fails a
-// conversion stores the fields converted before it, as checking the
-// characters first and converting field by field would.
 bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3) {
-    std::int32_t* const out[4] = {&stamp, &t1, &t2, &t3};
     std::int32_t value[4];
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    auto conversion_failed = [&](int converted) {
-        if (OnlyBlanksAndDigits(p, end)) {
-            for (int i = 0; i < converted; ++i)
-                *out[i] = value[i];
-        }
-        return false;
-    };
-
     for (int field = 0; field < 4; ++field) {
         // The fourth field is the rest of the line, blanks before it allowed.
-        if (field == 3) {
-            while (p < end && *p == ' ')
-                ++p;
-        }
-        const char* start = p;
-        std::int64_t v = 0;
-        for (; p < end && IsDigit(*p); ++p) {
-            v = v * 10 + (*p - '0');
-            if (v > INT32_MAX) return conversion_failed(field);
-        }
-        if (p < end && *p != ' ') return false;
-        if (p == start) return conversion_failed(field);
+        if (field == 3) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        common::DigitRun run = common::ReadDigits(line, INT32_MAX);
+        if (run.length == 0 || run.over) return false;
+        value[field] = static_cast<std::int32_t>(run.value);
+        line.remove_prefix(run.length);
+        // One blank after each of the first three numbers, nothing after the
+        // fourth.
         if (field < 3) {
-            if (p == end) return conversion_failed(field);  // no blank ends the field
-            ++p;
-        } else if (p != end) {
-            return conversion_failed(field);  // a blank after the last number
+            if (line.empty() || line.front() != ' ') return false;
+            line.remove_prefix(1);
         }
-        value[field] = static_cast<std::int32_t>(v);
     }
-    for (int i = 0; i < 4; ++i)
-        *out[i] = value[i];
+    if (!line.empty()) return false;
+    stamp = value[0];
+    t1 = value[1];
+    t2 = value[2];
+    t3 = value[3];
     return true;
 }
 
-bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3) {
-    // The usual line is taken where it lies, its end found on the way.
-    log.Ensure(common::kShortMax + 1);
-    const char* p = log.Cursor();
-    Report r;
-    if (UsualFields(p, log.Limit(), r) && p < log.Limit()) {
-        log.Skip(static_cast<std::size_t>(p + 1 - log.Cursor()));
-        stamp = r.Stamp;
-        t1 = r.Temps[0];
-        t2 = r.Temps[1];
-        t3 = r.Temps[2];
+namespace {
+
+// ParseTemperatureLine into one sample, kept inline in the loader: as a
+// call, every line's four values went through memory, and whole runs on the
+// one-year log took 1.1 times as long.
+[[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, Report& r) {
+    if (log.Ensure(kUsualWindow) && UsualLine(log.Cursor(), r)) {
+        log.Skip(kUsualLength);
         return true;
     }
-    return CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3);
+    std::int32_t stamp, t1, t2, t3;
+    if (!CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3)) return false;
+    r = {stamp, {t1, t2, t3}};
+    return true;
+}
+
+}  // namespace
+
+bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3) {
+    Report r;
+    if (!ParseLine(log, r)) return false;
+    stamp = r.Stamp;
+    t1 = r.Temps[0];
+    t2 = r.Temps[1];
+    t3 = r.Temps[2];
+    return true;
 }
 
 void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
     common::LineReader log(file);
     // Past the capacity the table is a ring over the newest samples: the
     // chart shows the latest day, which a table of the oldest would miss.
-    // Lines are checked apart from the table so that a bad line never
-    // spoils the sample it would land on.
-    const auto slots = static_cast<std::size_t>(capacity);
+    // A line is parsed into `line` and stored only when accepted, so
+    // no rejected line can touch a kept sample; the ring is turned into
+    // file order at the end.
+    const auto slots = static_cast<std::size_t>(std::clamp(capacity, 0, kSampleCapacity));
     bool wrapped = false;
     std::size_t next = 0;
-    std::int32_t stamp, t1, t2, t3;
+    Report line;
     while (!log.AtEnd()) {
-        if (ParseTemperatureLine(log, stamp, t1, t2, t3)) {
-            TemperatureSamples[next] = Report{stamp, {t1, t2, t3}};
-            if (++next == slots) {
-                next = 0;
-                wrapped = true;
-            }
+        if (!ParseLine(log, line) || slots == 0) continue;
+        TemperatureSamples[next] = line;
+        if (++next == slots) {
+            next = 0;
+            wrapped = true;
         }
     }
     if (wrapped) {
-        std::rotate(TemperatureSamples.begin(), TemperatureSamples.begin() + next,
-                    TemperatureSamples.begin() + capacity);
+        std::rotate(TemperatureSamples.begin(),
+                    TemperatureSamples.begin() + static_cast<std::ptrdiff_t>(next),
+                    TemperatureSamples.begin() + static_cast<std::ptrdiff_t>(slots));
         next = slots;
     }
     TemperatureSampleCount = static_cast<std::int32_t>(next);

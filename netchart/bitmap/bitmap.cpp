@@ -1,5 +1,6 @@
 #include "netchart/bitmap/bitmap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace bitmap {
 namespace {
 
 constexpr char kOutputName[] = "standard output";
+constexpr std::size_t kWriteBytes = 1 << 16;
 
 void Put16(std::uint8_t* at, std::uint32_t v) {
     at[0] = static_cast<std::uint8_t>(v);
@@ -46,17 +48,27 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
     stream.WriteAll({bytes + 2, 12});
     stream.WriteAll({bytes + 14, 40});
 
-    std::vector<std::uint8_t> row(RowBytes(width), 0);
+    // Rows go out in writes of about 64 KiB: one write a row cost the
+    // temperature chart 1.6 ms a run into a file on ext4, 64 KiB writes
+    // 0.8 ms (15 interleaved rounds, medians). Each row's pad bytes are
+    // zeroed once and never written over.
+    const std::size_t row_bytes = RowBytes(width);
+    const std::size_t rows_per_write = std::max<std::size_t>(1, kWriteBytes / row_bytes);
+    std::vector<std::uint8_t> rows(row_bytes * rows_per_write, 0);
+    std::size_t filled = 0;
     const std::size_t h = static_cast<std::size_t>(height);
     for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* out = row.data();
+        std::uint8_t* out = rows.data() + filled * row_bytes;
         for (int x = 0; x < width; ++x) {
             std::uint32_t c = pixels[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)];
             *out++ = static_cast<std::uint8_t>(c);
             *out++ = static_cast<std::uint8_t>(c >> 8);
             *out++ = static_cast<std::uint8_t>(c >> 16);
         }
-        stream.WriteAll({reinterpret_cast<const char*>(row.data()), row.size()});
+        if (++filled == rows_per_write || y == 0) {
+            stream.WriteAll({reinterpret_cast<const char*>(rows.data()), filled * row_bytes});
+            filled = 0;
+        }
     }
     stream.Close();
 }

@@ -57,9 +57,32 @@ TEST(WriteBitmap, PadsA621PixelRowWithOneZeroByte) {
     ASSERT_EQ(file.size(), 54u + 3 * 1864);
     auto header = bitmap::BitmapHeader(621, 3);
     EXPECT_EQ(file.substr(0, 54), std::string(header.begin(), header.end()));
-    for (int row = 0; row < 3; ++row) {
+    for (std::size_t row = 0; row < 3; ++row) {
         EXPECT_EQ(file[54 + row * 1864 + 1862], '\xFF');
         EXPECT_EQ(file[54 + row * 1864 + 1863], '\0');
+    }
+}
+
+TEST(WriteBitmap, RowsAcrossSeveralWritesStayInOrderAndPadded) {
+    // 621 pixels a row: 1864 bytes, 35 rows a write; 80 rows take three.
+    const int w = 621, h = 80;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            pixels[static_cast<std::size_t>(x * h + y)] =
+                0xFF000000 | static_cast<std::uint32_t>(x << 8 | y);
+    }
+    std::string file = WriteToFile(pixels, w, h);
+    ASSERT_EQ(file.size(), 54u + 80 * 1864);
+    // Stored row k is picture row 79 - k: blue is y, green and red are x.
+    for (int k : {0, 34, 35, 69, 70, 79}) {
+        for (int x : {0, 1, 255, 256, 620}) {
+            std::size_t at = 54 + static_cast<std::size_t>(k * 1864 + 3 * x);
+            EXPECT_EQ(static_cast<std::uint8_t>(file[at]), 79 - k) << k << "," << x;
+            EXPECT_EQ(static_cast<std::uint8_t>(file[at + 1]), x & 255) << k << "," << x;
+            EXPECT_EQ(static_cast<std::uint8_t>(file[at + 2]), x >> 8) << k << "," << x;
+        }
+        EXPECT_EQ(file[54 + static_cast<std::size_t>(k * 1864 + 1863)], '\0') << k;
     }
 }
 

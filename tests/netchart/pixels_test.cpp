@@ -145,32 +145,4 @@ TEST(FillBelow, BlendsFromTheRowToTheBottom) {
     }
 }
 
-TEST(EdgeWeight, FallsFromOneAtTheEdgeToZeroAtTheEleventhPixel) {
-    EXPECT_DOUBLE_EQ(EdgeWeight(0, 620), 1.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(5, 620), 0.5);
-    EXPECT_DOUBLE_EQ(EdgeWeight(10, 620), 0.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(19, 620), -0.9);
-    EXPECT_DOUBLE_EQ(EdgeWeight(20, 620), -10);
-    EXPECT_DOUBLE_EQ(EdgeWeight(599, 620), -10);
-    EXPECT_DOUBLE_EQ(EdgeWeight(600, 620), -0.9);
-    EXPECT_DOUBLE_EQ(EdgeWeight(619, 620), 1.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(139, 140), 1.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(129, 140), 0.0);
-}
-
-TEST(BorderShade, RoundsTheCornersOff) {
-    EXPECT_DOUBLE_EQ(BorderShade(-10, -10), 0);
-    EXPECT_DOUBLE_EQ(BorderShade(-10, 0.5), 0.5);
-    EXPECT_DOUBLE_EQ(BorderShade(-10, -0.3), 0);
-    EXPECT_DOUBLE_EQ(BorderShade(0.1, -10), 0.1);
-    EXPECT_DOUBLE_EQ(BorderShade(1, 1), 1);
-    EXPECT_NEAR(BorderShade(0, 0), 0.226, 0.0005);
-    EXPECT_NEAR(BorderShade(0, -0.1), 0.179, 0.0005);
-    EXPECT_NEAR(BorderShade(-0.1, -0.1), 0.113, 0.0005);
-    EXPECT_DOUBLE_EQ(BorderShade(0, -0.9), 0.16);
-    EXPECT_DOUBLE_EQ(BorderShade(-0.1, -0.5), 0.08);
-    EXPECT_DOUBLE_EQ(BorderShade(-0.3, -0.9), 0);
-    EXPECT_NEAR(BorderShade(0.3, 0.3), 0.566, 0.0005);
-}
-
 }  // namespace

@@ -3,13 +3,18 @@
 #include "tempchart/chart.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
+#include "common/hugepages.h"
 #include "netchart/bitmap/bitmap.h"
 #include "tempchart/pixels.h"
 #include "tempchart/samples.h"
@@ -24,34 +29,17 @@ constexpr std::int32_t kDay = 1797897600;  // 2026-12-22 00:00 UTC
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kGrey = 0xDDDDDD;
 
-std::int32_t Noon() {
-    return kDay + 12 * 3600;
-}
-std::int32_t Midnight() {
-    return kDay;
-}
+constexpr std::int32_t kNoon = kDay + 12 * 3600;
 
-int clock_reads = 0;
-std::int32_t CountingNoon() {
-    ++clock_reads;
-    return Noon();
-}
-
-// The three passes as the main sequence runs them; the bitmap that the last
-// one writes to standard output is caught in a file.
-std::string DrawDay(Clock clock) {
+// The three passes as the main sequence runs them, for the moment `now`; the
+// bitmap that the last one writes is caught in a file.
+std::string DrawDay(std::int32_t now) {
     TempDir dir;
-    std::fflush(stdout);
-    int saved = ::dup(1);
     int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::close(fd);
     TempColumnMinutes = 1;
-    DrawTemperatureSeries(3, kSeries3Colour, clock);
-    DrawTemperatureSeries(2, kSeries2Colour, clock);
-    DrawTemperatureSeries(1, kSeries1Colour, clock);
-    ::dup2(saved, 1);
-    ::close(saved);
+    DrawTemperatureSeries(3, kSeries3Colour, now, fd);
+    DrawTemperatureSeries(2, kSeries2Colour, now, fd);
+    DrawTemperatureSeries(1, kSeries1Colour, now, fd);
     return sandbox::ReadFile(dir / "chart.bmp");
 }
 
@@ -76,9 +64,7 @@ void Samples(std::int32_t from, std::int32_t to, Long3 temps) {
 TEST(TemperatureChart, SteadyMorningThenTheRestOfTheDayPastTheLastSample) {
     // Every minute from 00:00 to 12:00: 50, 30 and 40 degrees, levels 90, 30, 60.
     Samples(kDay, kDay + 12 * 3600, {50, 30, 40});
-    clock_reads = 0;
-    std::string bmp = DrawDay(CountingNoon);
-    EXPECT_EQ(clock_reads, 3);
+    std::string bmp = DrawDay(kNoon);
 
     // Fills of series 3, 2, 1 over white and grey, as exact arithmetic gives them.
     auto fill1 = [](std::uint32_t g) { return g == kWhite ? 0xFDF8F8u : 0xDCD7D7u; };
@@ -126,9 +112,10 @@ TEST(TemperatureChart, SteadyMorningThenTheRestOfTheDayPastTheLastSample) {
         for (int x = 0; x < 1460; ++x) {
             std::size_t at =
                 54 + static_cast<std::size_t>(219 - y) * 4380 + static_cast<std::size_t>(x) * 3;
-            std::uint32_t stored = static_cast<std::uint8_t>(bmp[at]) |
-                                   static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
-                                   static_cast<std::uint8_t>(bmp[at + 2]) << 16;
+            auto byte = [&](std::size_t i) {
+                return std::uint32_t{static_cast<std::uint8_t>(bmp[at + i])};
+            };
+            std::uint32_t stored = byte(0) | byte(1) << 8 | byte(2) << 16;
             if (stored != (Frame(x, y) & 0xFFFFFF)) ++mismatched;
         }
     }
@@ -137,7 +124,7 @@ TEST(TemperatureChart, SteadyMorningThenTheRestOfTheDayPastTheLastSample) {
 
 TEST(TemperatureChart, BorderFadesInwardAndShadesTheCorners) {
     Samples(kDay, kDay + 12 * 3600, {50, 30, 40});
-    DrawDay(Noon);
+    DrawDay(kNoon);
     const std::pair<std::pair<int, int>, std::uint32_t> cases[] = {
         {{0, 110}, 0x538FCC},    {{5, 110}, 0xA8C6E5},    {{9, 110}, 0xEDF3F9},
         {{10, 110}, 0xDDDDDD},  // the chart's own pixel: the hour line of column 0
@@ -152,36 +139,93 @@ TEST(TemperatureChart, BorderFadesInwardAndShadesTheCorners) {
 }
 
 TEST(TemperatureChart, AColumnWithoutSampleRestartsTheCurveFromTheBottom) {
-    // 00:00 to 01:00 and from 02:00 on, at 85 degrees in series 1.
+    // 00:00 to 01:00 and 02:00 to 03:00, at 85 degrees in series 1.
     Samples(kDay, kDay + 3600, {85, 20, 20});
     for (std::int32_t t = kDay + 7200; t <= kDay + 3 * 3600; t += 60)
         TemperatureSamples[static_cast<std::size_t>(TemperatureSampleCount++)] = {t, {85, 20, 20}};
-    DrawDay(Noon);
+    DrawDay(kNoon);
     // 01:01 still has the 01:00 sample, 01:59 the 02:00 one; 01:02 to 01:58
-    // have none near.
-    EXPECT_EQ(TempChart[61][4], kSeries1Colour);
-    EXPECT_EQ(TempChart[61][5], 0xFDF8F8u);
-    EXPECT_EQ(TempChart[75][190] & 0xFFFFFF, 0xFEDEC6u);  // the band, nothing else
-    EXPECT_EQ(TempChart[75][4], kWhite);
-    // The step into 01:59 climbs from level 0 to 195: its first pixel, at
-    // full weight, lands on the bottom row of the column before; its last
-    // one at the accumulated weight 1 - 2.4e-15.
-    EXPECT_EQ(TempChart[118][199], kSeries1Colour & 0xFFFFFF);
-    EXPECT_NE(TempChart[118][100], TempChart[117][100]);
-    EXPECT_EQ(TempChart[117][190] & 0xFFFFFF, 0xFEDEC6u);
-    EXPECT_EQ(TempChart[119][4], 0xFE1313u);
-    EXPECT_EQ(TempChart[120][4], kSeries1Colour);
+    // have none near. The step into 01:59 climbs from level 0 to 195: its
+    // first pixel, at full weight, lands on the bottom row of the column
+    // before, and halfway up (row 100, weight 1 - 99/195 there) it is half
+    // red; its last one, at the accumulated weight 1 - 2.4e-15, is not quite
+    // the series colour.
+    const std::pair<std::pair<int, int>, std::uint32_t> cases[] = {
+        {{61, 4}, kSeries1Colour},   // the curve's own pixel keeps its colour word
+        {{61, 5}, 0xFDF8F8},         // one fill of series 1 below it
+        {{75, 190}, 0xFEDEC6},       // the band, nothing else
+        {{75, 4}, kWhite},           //
+        {{117, 100}, kWhite},        //
+        {{117, 190}, 0xFEDEC6},      //
+        {{118, 199}, 0xFF1414},      // the step's first pixel
+        {{118, 100}, 0xFE8A8A},      // halfway up
+        {{119, 4}, 0xFE1313},        // its last one
+        {{120, 4}, kSeries1Colour},  // level again: opaque
+    };
+    for (auto [at, colour] : cases)
+        EXPECT_EQ(TempChart[at.first][at.second], colour) << at.first << "," << at.second;
 }
 
 TEST(TemperatureChart, AnEmptyTableMarksEveryColumnWithoutSample) {
     TemperatureSampleCount = 0;
-    std::string bmp = DrawDay(Midnight);
+    std::string bmp = DrawDay(kDay);
     EXPECT_EQ(bmp.size(), 963654u);
     for (int c : {1, 5, 719, 1438}) {
         EXPECT_EQ(TempChart[c][190] & 0xFFFFFF, 0xFEDEC6u) << c;
         EXPECT_EQ(TempChart[c][163], kWhite) << c;
     }
     EXPECT_EQ(TempChart[60][190] & 0xFFFFFF, 0xEDCDB5u);  // over the hour line
+}
+
+// AnonHugePages of the mapping that holds `p`, in kB; -1 when not found.
+long HugeKilobytesAt(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from, to;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 &&
+            line.find(' ') > line.find('-')) {
+            inside = from <= at && at < to;
+        } else if (inside && line.starts_with("AnonHugePages:")) {
+            return std::stol(line.substr(14));
+        }
+    }
+    return -1;
+}
+
+// How often the kernel could not give a huge page where one was wanted.
+long HugePageFallbacks() {
+    std::ifstream vmstat("/proc/vmstat");
+    for (std::string key, value; vmstat >> key >> value;) {
+        if (key == "thp_fault_fallback") return std::stol(value);
+    }
+    return 0;
+}
+
+// The pixel tables' first touch asks for a huge page; the advice must cover
+// exactly the whole huge pages inside the range it is given.
+TEST(PreferHugePages, AdvisesTheWholeHugePagesInsideTheRange) {
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(thp, modes);
+    if (modes.find("[madvise]") == std::string::npos)
+        GTEST_SKIP() << "huge pages are not given on advice here: \"" << modes << '"';
+    const std::size_t huge = common::kHugePage;
+    void* region =
+        ::mmap(nullptr, 4 * huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    char* first = reinterpret_cast<char*>((start + huge - 1) / huge * huge);
+    char* second = first + huge;
+    common::PreferHugePages(first - 4096, huge + 8192);   // one whole page inside
+    common::PreferHugePages(second + 4096, huge - 4096);  // none
+    const long fallbacks = HugePageFallbacks();
+    std::memset(first, 1, 2 * huge);
+    if (HugePageFallbacks() != fallbacks) GTEST_SKIP() << "the kernel had no huge page free";
+    EXPECT_EQ(HugeKilobytesAt(first), 2048);
+    EXPECT_EQ(HugeKilobytesAt(second), 0);
+    ::munmap(region, 4 * huge);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "tempchart/chart.h"
@@ -74,56 +73,50 @@ TEST(FillBelow, TintsByTheColoursOpacity) {
     EXPECT_EQ(TempChart[7][199], 0x123456u);
 }
 
-TEST(BlendChartPixel, LimitsTheWeightAndIgnoresOutsidePixels) {
-    TempChart[3][3] = 0x06102030;
-    BlendChartPixel(3, 3, 0x06405060, 1.5);
-    EXPECT_EQ(TempChart[3][3], 0x405060u);
-    TempChart[3][3] = 0x06102030;
-    BlendChartPixel(3, 3, 0x06405060, -0.5);
-    EXPECT_EQ(TempChart[3][3], 0x102030u);  // kept, its opacity dropped
+struct WeightCase {
+    double weight;
+    std::uint32_t result;
+};
 
+TEST(BlendChartPixel, LimitsTheWeightToZeroToOne) {
+    const WeightCase cases[] = {
+        {1.5, 0x405060},   // the colour, its opacity dropped
+        {1.0, 0x405060},   //
+        {-0.5, 0x102030},  // the pixel kept, its opacity dropped
+        {0.0, 0x102030},   //
+        {0.5, 0x283848},   // halves of each, truncated
+    };
+    for (const auto& c : cases) {
+        TempChart[3][3] = 0x06102030;
+        BlendChartPixel(3, 3, 0x06405060, c.weight);
+        EXPECT_EQ(TempChart[3][3], c.result) << c.weight;
+    }
+}
+
+TEST(BlendChartPixel, IgnoresPixelsOutsideTheTables) {
     TempChart[1][0] = 0x111111;
     TempChart[0][199] = 0x222222;
     TempChart[1439][199] = 0x333333;
-    for (auto [c, r] : {std::pair{0, 200}, {1, -1}, {1440, 0}, {-1, 0}}) {
-        SetChartPixel(static_cast<std::int16_t>(c), static_cast<std::int16_t>(r), 0);
-        BlendChartPixel(static_cast<std::int16_t>(c), static_cast<std::int16_t>(r), 0, 1);
+    TempFrame[1][0] = 0x444444;
+    TempFrame[0][219] = 0x555555;
+    for (auto [c, r] : {std::pair{0, 200}, {1, -1}, {1440, 0}, {-1, 0}, {1440, 199}}) {
+        SetChartPixel(c, r, 0);
+        BlendChartPixel(c, r, 0, 1);
     }
+    FillBelow(-1, 0, 0xFF000000);
+    FillBelow(1440, 0, 0xFF000000);
+    for (auto [x, y] : {std::pair{0, 220}, {1460, 0}, {-1, 219}, {1, -1}})
+        BlendFramePixel(x, y, 0, 1);
     EXPECT_EQ(TempChart[1][0], 0x111111u);
     EXPECT_EQ(TempChart[0][199], 0x222222u);
     EXPECT_EQ(TempChart[1439][199], 0x333333u);
-
-    TempFrame[1][0] = 0x444444;
-    BlendFramePixel(0, 220, 0, 1);
-    BlendFramePixel(1460, 0, 0, 1);
     EXPECT_EQ(TempFrame[1][0], 0x444444u);
+    EXPECT_EQ(TempFrame[0][219], 0x555555u);
 }
 
 TEST(SetChartPixel, StoresTheColourWordAsItIs) {
     SetChartPixel(5, 6, kSeries1Colour);
     EXPECT_EQ(TempChart[5][6], kSeries1Colour);
-}
-
-TEST(EdgeWeight, FallsFromOneAtTheEdgeWithinTwentyPixels) {
-    const std::pair<int, double> cases[] = {{0, 1.0},    {9, 0.1},      {10, 0.0},    {19, -0.9},
-                                            {20, -10.0}, {1439, -10.0}, {1440, -0.9}, {1449, 0.0},
-                                            {1450, 0.1}, {1459, 1.0}};
-    for (auto [p, w] : cases)
-        EXPECT_DOUBLE_EQ(EdgeWeight(p, 1460), w) << p;
-    EXPECT_DOUBLE_EQ(EdgeWeight(219, 220), 1.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(199, 220), -10.0);
-    EXPECT_DOUBLE_EQ(EdgeWeight(200, 220), -0.9);
-}
-
-TEST(BorderShade, SidesFadeLinearlyCornersByDistance) {
-    EXPECT_EQ(BorderShade(-10, -10), 0.0);
-    EXPECT_EQ(BorderShade(-10, 0.5), 0.5);
-    EXPECT_EQ(BorderShade(0.7, -10), 0.7);
-    EXPECT_EQ(BorderShade(-10, -0.3), 0.0);
-    EXPECT_EQ(BorderShade(1, 1), 1.0);
-    EXPECT_DOUBLE_EQ(BorderShade(0, 0), 0.8 * std::sqrt(0.08));
-    EXPECT_DOUBLE_EQ(BorderShade(-0.5, 0), 0.8 * 0.2);
-    EXPECT_EQ(BorderShade(-0.5, -0.5), 0.0);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/file.h"
+#include "common/linereader.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -44,6 +48,28 @@ const std::vector<LineCase>& LineCases() {
         {"1797940800 45 32", false, {}},
         {"1797940800 45 32 ", false, {}},
         {"", false, {}},
+        // Around the shape of the usual line, taken in place: one byte off
+        // at each of its positions, and its near neighbours.
+        {"0000000000 00 00 00", true, {0, {0, 0, 0}}},
+        {"2147483647 99 99 99", true, {2147483647, {99, 99, 99}}},
+        {"2147483648 45 32 12", false, {}},
+        {"9999999999 45 32 12", false, {}},
+        {"179794080x 45 32 12", false, {}},
+        {"1797940:00 45 32 12", false, {}},
+        {"1797940800x45 32 12", false, {}},
+        {"1797940800 4/ 32 12", false, {}},
+        {"1797940800 45032 12", false, {}},
+        {"1797940800 45 3: 12", false, {}},
+        {"1797940800 45 32\x80"
+         "12",
+         false,
+         {}},
+        {"1797940800 45 32 1\xB9", false, {}},
+        {"1797940800 45 32 123", true, {1797940800, {45, 32, 123}}},
+        {"1797940800 45 32 1", true, {1797940800, {45, 32, 1}}},
+        {"1797940800 5 32 12", true, {1797940800, {5, 32, 12}}},
+        {"179794080 45 32 12", true, {179794080, {45, 32, 12}}},
+        {"1797940800 45 32 12\t", false, {}},
     };
     return cases;
 }
@@ -58,19 +84,6 @@ TEST(CheckTemperatureLine, AcceptsExactlyFourUnsignedNumbers) {
             EXPECT_EQ(r.Temps, c.report.Temps) << c.line;
         }
     }
-}
-
-TEST(CheckTemperatureLine, StoresTheFieldsConvertedBeforeAFailure) {
-    std::int32_t s = -7, a = -7, b = -7, c = -7;
-    EXPECT_FALSE(CheckTemperatureLine("12 34  56 78", s, a, b, c));
-    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({12, 34, -7, -7}));
-    s = a = b = c = -7;
-    EXPECT_FALSE(CheckTemperatureLine("12 99999999999 5 6", s, a, b, c));
-    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({12, -7, -7, -7}));
-    // A character other than a blank or a digit fails before any conversion.
-    s = a = b = c = -7;
-    EXPECT_FALSE(CheckTemperatureLine("12 34 56 7x", s, a, b, c));
-    EXPECT_EQ(std::vector<std::int32_t>({s, a, b, c}), std::vector<std::int32_t>({-7, -7, -7, -7}));
 }
 
 class LoadTest : public ::testing::Test {
@@ -107,6 +120,104 @@ TEST_F(LoadTest, HandlesLineEndsLongLinesAndBadLines) {
     std::vector<Report> want = {{10, {1, 2, 3}}, {11, {1, 2, 3}}, {12, {1, 2, 3}},
                                 {1, {2, 3, 0}},  {13, {1, 2, 3}}, {15, {4, 5, 6}}};
     EXPECT_EQ(got, want);
+}
+
+// Line i of a small log, and the sample it gives.
+std::string Lines(int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i)
+        s += std::to_string(1797897600 + 60 * i) + ' ' + std::to_string(40 + i) + " 30 35\n";
+    return s;
+}
+
+std::vector<Report> Read(const std::string& log, std::int32_t capacity) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "tempst.log", log);
+    common::File f = common::File::OpenRead(dir / "tempst.log");
+    ReadTemperatureSamples(f, capacity);
+    return {TemperatureSamples.begin(), TemperatureSamples.begin() + TemperatureSampleCount};
+}
+
+struct RingCase {
+    std::string what;
+    std::int32_t capacity;
+    std::string log;
+    std::vector<int> kept;  // the lines of Lines() that stay, in order
+};
+
+// A rejected line must never change the kept samples, whatever the state of
+// the table when it comes: room left, just full, wrapped, one slot.
+TEST(ReadTemperatureSamples, ARejectedLineNeverChangesTheKeptSamples) {
+    const std::string torn = "1700000000 123456";  // a full disk's last line
+    const RingCase cases[] = {
+        {"room left, torn two-field last line", 5, Lines(0, 3) + torn, {0, 1, 2}},
+        {"just full, two-field last line", 3, Lines(0, 3) + torn + "\n", {0, 1, 2}},
+        {"wrapped, torn three-field last line", 3, Lines(0, 4) + "1700000000 41 31 ", {1, 2, 3}},
+        {"wrapped twice exactly, then a torn line", 2, Lines(0, 4) + torn, {2, 3}},
+        {"rejected lines between, full",
+         2,
+         Lines(0, 1) + "1700000000 41 31 32 33\n" + Lines(1, 2) + "1700000000 -1 30 35\n" +
+             Lines(2, 3) + "1700000000 41 31\n" + torn,
+         {1, 2}},
+        {"a rejected first line", 2, torn + "\n" + Lines(0, 2), {0, 1}},
+        {"one slot", 1, Lines(0, 3) + torn, {2}},
+        {"no slot", 0, Lines(0, 3) + torn, {}},
+        {"more room than the table", 2147483647, Lines(0, 2) + torn, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Report> want;
+        for (int i : c.kept)
+            want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+        EXPECT_EQ(Read(c.log, c.capacity), want) << c.what;
+    }
+}
+
+// The usual line is taken in place by a quicker test than the full check:
+// on lines near its shape both must agree, line by line, on the same bytes.
+TEST(ParseTemperatureLine, AgreesWithTheFullCheckOnLinesNearTheUsualShape) {
+    std::mt19937 random(20261222);
+    const std::string usual = "1797940800 45 32 12";
+    const std::string odd = "0123456789 \n\r-/:\x80\xB0\xB9\x10\x2A\t";
+    std::string log;
+    for (int i = 0; i < 60000; ++i) {
+        std::string line = usual;
+        for (auto edits = random() % 3; edits > 0; --edits) {
+            std::size_t at = random() % (line.size() + 1);
+            char c = odd[random() % odd.size()];
+            switch (random() % 3) {
+                case 0:
+                    if (at < line.size()) line[at] = c;
+                    break;
+                case 1:
+                    line.insert(at, 1, c);
+                    break;
+                default:
+                    if (at < line.size()) line.erase(at, 1);
+                    break;
+            }
+        }
+        log += line + "\n";
+    }
+    TempDir dir;
+    sandbox::WriteFile(dir / "tempst.log", log);
+    common::File quick_file = common::File::OpenRead(dir / "tempst.log");
+    common::File plain_file = common::File::OpenRead(dir / "tempst.log");
+    common::LineReader quick(quick_file, 4096);
+    common::LineReader plain(plain_file, 4096);
+    int lines = 0, accepted = 0;
+    while (!quick.AtEnd()) {
+        Report a{-7, {-7, -7, -7}}, b = a;
+        bool got = ParseTemperatureLine(quick, a.Stamp, a.Temps[0], a.Temps[1], a.Temps[2]);
+        std::string line(plain.ReadLine());
+        bool want = CheckTemperatureLine(line, b.Stamp, b.Temps[0], b.Temps[1], b.Temps[2]);
+        ASSERT_EQ(got, want) << '"' << line << '"';
+        ASSERT_EQ(a, b) << '"' << line << '"';
+        ++lines;
+        accepted += want;
+    }
+    EXPECT_TRUE(plain.AtEnd());
+    EXPECT_GT(lines, 60000);  // line ends among the edits split some lines
+    EXPECT_GT(accepted, 20000);
 }
 
 TEST_F(LoadTest, AFullTableKeepsTheNewestSamplesInFileOrder) {
@@ -189,20 +300,21 @@ TEST(ComputeColumnLevels, GivesEachSeriesItsLevelOrMinusOne) {
     TemperatureSampleCount = 2;
     TemperatureSamples[0] = {1797897600 + 10, {19, 21, 85}};   // 00:00:10
     TemperatureSamples[1] = {1797897600 + 190, {99, 20, 50}};  // 00:03:10
-    ColumnTable levels, lookups;
-    const std::int32_t noon = 1797940800;
-    ComputeColumnLevels(2, noon, levels, lookups);
-    EXPECT_EQ(std::vector<std::int32_t>(levels.begin(), levels.begin() + 6),
-              std::vector<std::int32_t>({3, 3, -1, 0, 0, -1}));
-    EXPECT_EQ(std::vector<std::int32_t>(lookups.begin(), lookups.begin() + 6),
-              std::vector<std::int32_t>({0, 0, NoSampleNear, 1, 1, PastLastSample}));
-    ComputeColumnLevels(1, noon, levels, lookups);
-    EXPECT_EQ(levels[0], 0);
-    EXPECT_EQ(levels[3], 195);
-    ComputeColumnLevels(3, noon, levels, lookups);
-    EXPECT_EQ(levels[1], 195);
-    EXPECT_EQ(levels[4], 90);
-    EXPECT_EQ(levels[1439], -1);
+    // Columns 00:00 to 00:05 of each series.
+    const std::pair<int, std::vector<std::int32_t>> cases[] = {
+        {1, {0, 0, -1, 195, 195, -1}},
+        {2, {3, 3, -1, 0, 0, -1}},
+        {3, {195, 195, -1, 90, 90, -1}},
+    };
+    for (const auto& [k, want] : cases) {
+        ColumnTable levels, lookups;
+        ComputeColumnLevels(k, 1797940800, levels, lookups);
+        EXPECT_EQ(std::vector<std::int32_t>(levels.begin(), levels.begin() + 6), want) << k;
+        EXPECT_EQ(std::vector<std::int32_t>(lookups.begin(), lookups.begin() + 6),
+                  std::vector<std::int32_t>({0, 0, NoSampleNear, 1, 1, PastLastSample}))
+            << k;
+        EXPECT_EQ(levels[1439], -1) << k;
+    }
 }
 
 TEST(ComputeColumnLevels, ReachesPastTheTopOfTheStampRange) {

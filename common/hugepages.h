@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace common {
+
+// The size of the kernel's transparent huge pages on x86-64 and arm64.
+inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+// Asks the kernel to back the whole huge pages inside [start, start + length)
+// with huge pages when they are first touched: one fault and one clearing
+// instead of 512. A hint only: where the kernel offers none, or on a system
+// without the call, nothing changes but the speed.
+void PreferHugePages(void* start, std::size_t length);
+
+}  // namespace common
