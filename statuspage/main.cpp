@@ -2,6 +2,7 @@
 // file and fills the page template with them.
 #include <string>
 
+#include "common/cleanup.h"
 #include "common/usage.h"
 #include "statuspage/collected.h"
 #include "statuspage/paths.h"
