@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/writefully.h"
+
 namespace common {
 
 // Missing only when stat fails with ENOENT; any other failure counts as there.
@@ -16,12 +18,6 @@ bool FileExists(const std::string& path);
 // the open itself never waits for a FIFO's other end. A directory passes, as
 // its read or write fails with EISDIR anyway.
 int OpenRegular(const std::string& path, int flags, mode_t mode = 0);
-
-// Writes all of `data`, the rest again after a short write, so the error
-// that stopped it is the one a caller reports (ENOSPC on a full disk, not a
-// made-up EIO). 0, or the errno of the failed write (EIO for one that wrote
-// nothing without an error).
-int WriteFully(int fd, std::string_view data);
 
 // An open file descriptor whose every operation is checked: a failure ends
 // the run by the input/output failure convention, naming the path.

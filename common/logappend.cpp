@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,13 +25,18 @@ bool EndsTorn(const File& log) {
 
 // Runs that overlap with a torn log would each add a line feed. Only they
 // take this lock (held until the log is closed) and look again under it;
-// the usual append stays lock-free. A file system without locks is mended
-// without one.
+// the usual append stays lock-free. The lock is only tried, for about a
+// second: anyone who may read the log can hold a lock on it, and no sample
+// waits on that. A file system without locks is mended without one.
 void LockForMending(const File& log) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    while (::fcntl(log.fd(), F_SETLKW, &lock) != 0 && errno == EINTR) {
+    const struct timespec pause = {0, 10'000'000};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::fcntl(log.fd(), F_SETLK, &lock) == 0) return;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return;
+        ::nanosleep(&pause, nullptr);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/writefully.h"
+
 #ifndef MOXBREL_VERSION
 #error "MOXBREL_VERSION comes from the project version in CMakeLists.txt"
 #endif
@@ -20,17 +22,10 @@ namespace usage_detail {
 // A failed write ends the run by the input/output failure convention; the
 // report itself may well fail too, on the same standard output.
 inline void WriteOrFail(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = n < 0 && errno > 0 ? errno : EIO;
-            std::string line =
-                "Runtime error " + std::to_string(err) + " at write standard output\n";
-            [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
-            std::_Exit(err);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    if (int err = WriteFully(STDOUT_FILENO, text)) {
+        std::string line = "Runtime error " + std::to_string(err) + " at write standard output\n";
+        WriteFully(STDOUT_FILENO, line);
+        std::_Exit(err);
     }
 }
 

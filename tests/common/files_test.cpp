@@ -80,6 +80,38 @@ TEST(AppendLogLine, RunsThatMendATornLogTogetherAddOneLineFeed) {
     EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5\n6 6 6\n7 8 9\n");
 }
 
+// Anyone who may read the log can lock it; a lock that is never let go
+// must not hold the sample back: after about a second the run mends alone.
+TEST(AppendLogLine, ALockNobodyLetsGoDoesNotHoldTheSampleBack) {
+    TempDir dir;
+    std::string log = dir / "x.log";
+    sandbox::WriteFile(log, "1 2 3\n4 5");
+    int other = ::open(log.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_SETLK, &lock), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        common::AppendLogLine(log, "7 8 9");
+        ::_exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 500 && done == 0; ++i) {  // 10 s at most
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done = ::waitpid(pid, &status, WNOHANG);
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(other);
+    ASSERT_EQ(done, pid) << "the append waited on the lock";
+    EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5\n7 8 9\n");
+}
+
 TEST(ReplacementFile, ReplacesAPlantedLinkWithoutFollowingIt) {
     TempDir dir;
     sandbox::WriteFile(dir / "victim", "precious");
