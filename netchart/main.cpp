@@ -3,10 +3,25 @@
 #include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/fail.h"
-#include "common/usage.h"
 #include "netchart/chart.h"
 #include "netchart/paths.h"
 #include "netchart/traffic.h"
+
+static std::string Usage();
+
+int main(int argc, char** argv) {
+    common::StartRun(argc, argv, "netchart", Usage);
+    using namespace netchart;
+    ChartMode = -1;
+    if (!LoadTrafficLog()) return 1;
+    // The whole log is read before the parameter is judged.
+    SettleChartMode(argc, argv);
+    if (ChartMode == 1 || ChartMode == 2)
+        DrawTrafficChart(common::EpochSeconds());
+    else
+        common::WriteStdout("Incorrect parameter(could be \"1\" or \"2\").\n");
+    return ChartMode == 1 || ChartMode == 2 ? 0 : 1;
+}
 
 static std::string Usage() {
     return "Usage: netchart [1 | 2]\n"
@@ -18,19 +33,4 @@ static std::string Usage() {
            "one column a quarter of an hour (2). Writes a message instead, and ends\n"
            "with exit status 1, when the log is missing or the parameter is wrong.\n"
            "See netchart(1) and moxbrel(7).\n";
-}
-
-int main(int argc, char** argv) {
-    common::HandleSignals();
-    common::AnswerHelpOrVersion(argc, argv, "netchart", Usage);
-    using namespace netchart;
-    ChartMode = -1;
-    if (!LoadTrafficLog()) return 1;
-    // The whole log is read before the parameter is judged.
-    SettleChartMode(argc, argv);
-    if (ChartMode == 1 || ChartMode == 2)
-        DrawTrafficChart(common::EpochSeconds());
-    else
-        common::WriteStdout("Incorrect parameter(could be \"1\" or \"2\").\n");
-    return ChartMode == 1 || ChartMode == 2 ? 0 : 1;
 }

@@ -3,9 +3,20 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
-#include "common/usage.h"
 #include "netsampler/capture.h"
 #include "netsampler/paths.h"
+
+static std::string Usage();
+
+int main(int argc, char** argv) {
+    common::StartRun(argc, argv, "netsampler", Usage);
+    using namespace netsampler;
+    std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
+    common::CaptureCommand("ifconfig ppp0", paths::kCapture);
+    TrafficReading reading = ReadTrafficCapture(paths::kCapture);
+    common::AppendLogLine(paths::kLog, TrafficLogLine(stamp, reading));
+    return 0;
+}
 
 static std::string Usage() {
     using namespace netsampler;
@@ -19,15 +30,4 @@ static std::string Usage() {
            ".\n"
            "Parameters other than --help and --version are ignored.\n"
            "See netsampler(1) and moxbrel(7).\n";
-}
-
-int main(int argc, char** argv) {
-    common::HandleSignals();
-    common::AnswerHelpOrVersion(argc, argv, "netsampler", Usage);
-    using namespace netsampler;
-    std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
-    common::CaptureCommand("ifconfig ppp0", paths::kCapture);
-    TrafficReading reading = ReadTrafficCapture(paths::kCapture);
-    common::AppendLogLine(paths::kLog, TrafficLogLine(stamp, reading));
-    return 0;
 }

@@ -3,11 +3,20 @@
 #include <string>
 
 #include "common/cleanup.h"
-#include "common/usage.h"
 #include "statuspage/collected.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "statuspage/render.h"
+
+static std::string Usage();
+
+int main(int argc, char** argv) {
+    common::StartRun(argc, argv, "statuspage", Usage);
+    statuspage::CollectStatus();
+    statuspage::WriteCollected();
+    statuspage::RenderIndex();
+    return 0;
+}
 
 static std::string Usage() {
     using namespace statuspage;
@@ -24,13 +33,4 @@ static std::string Usage() {
            "index.htm, which is replaced whole.\n"
            "Parameters other than --help and --version are ignored.\n"
            "See statuspage(1) and moxbrel(7).\n";
-}
-
-int main(int argc, char** argv) {
-    common::HandleSignals();
-    common::AnswerHelpOrVersion(argc, argv, "statuspage", Usage);
-    statuspage::CollectStatus();
-    statuspage::WriteCollected();
-    statuspage::RenderIndex();
-    return 0;
 }

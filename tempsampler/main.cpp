@@ -6,7 +6,6 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
-#include "common/usage.h"
 #include "tempsampler/paths.h"
 #include "tempsampler/sensors.h"
 
@@ -14,6 +13,19 @@ using namespace tempsampler;
 
 static Long3 Temps;
 static std::int32_t Stamp;
+
+static std::string Usage();
+
+int main(int argc, char** argv) {
+    common::StartRun(argc, argv, "tempsampler", Usage);
+    Temps = ReadSensors(common::ShellWord(paths::kSensors));
+    // Taken only now, so the stamp says when the report was complete.
+    Stamp = common::EpochSeconds();
+    common::AppendLogLine(paths::kLog, std::to_string(Stamp) + " " + std::to_string(Temps[0]) +
+                                           " " + std::to_string(Temps[1]) + " " +
+                                           std::to_string(Temps[2]));
+    return 0;
+}
 
 static std::string Usage() {
     return "Usage: tempsampler\n"
@@ -26,16 +38,4 @@ static std::string Usage() {
            ".\n"
            "Parameters other than --help and --version are ignored.\n"
            "See tempsampler(1) and moxbrel(7).\n";
-}
-
-int main(int argc, char** argv) {
-    common::HandleSignals();
-    common::AnswerHelpOrVersion(argc, argv, "tempsampler", Usage);
-    Temps = ReadSensors(common::ShellWord(paths::kSensors));
-    // Taken only now, so the stamp says when the report was complete.
-    Stamp = common::EpochSeconds();
-    common::AppendLogLine(paths::kLog, std::to_string(Stamp) + " " + std::to_string(Temps[0]) +
-                                           " " + std::to_string(Temps[1]) + " " +
-                                           std::to_string(Temps[2]));
-    return 0;
 }
