@@ -8,7 +8,8 @@
 
 namespace statuspage {
 
-// The values one collection run gathers; each probe sets its own.
+// The values one collection run gathers: each probe sets its own, and
+// WriteCollected reads them all into the collected-values file.
 extern std::string SetiState;
 extern double SetiProgress;
 extern std::int32_t SetiUnits;

@@ -26,11 +26,14 @@ using arr = std::array<Report, kSampleCapacity>;
 using ColumnTable = std::array<std::int32_t, kChartColumns>;
 
 // The valid log lines in file order, stamps ascending as the append-only log
-// gives them; at most the newest kSampleCapacity of them.
+// gives them; at most the newest kSampleCapacity of them. Written by
+// ReadTemperatureSamples, read by FindTemperatureSample and
+// ComputeColumnLevels.
 extern arr TemperatureSamples;
 extern std::int32_t TemperatureSampleCount;
+// Set by main (minutes) and each series pass (seconds); read by the lookup:
+// column spacing and lookup tolerance at once.
 extern std::int32_t TempColumnMinutes;
-// Column spacing and lookup tolerance at once.
 extern std::int32_t TempColumnSeconds;
 
 // What FindTemperatureSample gives for a moment without a sample.
