@@ -69,7 +69,8 @@ void PlainLineParser::Guess(const int lengths[3]) {
 }
 
 std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) {
-    std::int32_t* const fields[] = {&sample.Stamp, &sample.RxBytes, &sample.TxBytes};
+    TrafficSample read;  // the caller's sample may be a kept one
+    std::int32_t* const fields[] = {&read.Stamp, &read.RxBytes, &read.TxBytes};
     int lengths[3];
     const char* at = p;
     for (int f = 0; f < 3; ++f) {
@@ -85,6 +86,7 @@ std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) 
     // another length or for a byte past its end, and the masks stand.
     if (lengths[0] != length_[0] || lengths[1] != length_[1] || lengths[2] != length_[2])
         Guess(lengths);
+    sample = read;
     return static_cast<std::size_t>(at - p);
 }
 

@@ -27,7 +27,7 @@ class PlainLineParser {
 
     // Reads at most kPlainWindow bytes at `p`. Gives the bytes taken, LF
     // included, or 0 when the line has any other form (ParseTrafficLine then
-    // judges it). May leave partial values in `sample` when it gives 0.
+    // judges it). Leaves `sample` alone when it gives 0.
     // Inline, as the loop over a log's lines spends most of its time here.
     std::size_t Parse(const char* p, TrafficSample& sample);
 

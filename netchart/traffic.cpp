@@ -93,7 +93,13 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
             if (plain > 0) continue;  // the window ran out, not the plain lines
         }
         if (reader.AtEnd()) break;
-        if (ParseTrafficLine(reader.ReadLine(), *slot)) advance();
+        // Into a temporary: in a full table *slot holds a kept sample, and a
+        // refused line may leave partial values behind.
+        TrafficSample sample;
+        if (ParseTrafficLine(reader.ReadLine(), sample)) {
+            *slot = sample;
+            advance();
+        }
     }
     auto next = static_cast<std::int32_t>(slot - TrafficSamples);
     TrafficSampleCount = wrapped ? capacity : next;

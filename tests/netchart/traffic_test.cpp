@@ -226,6 +226,25 @@ TEST(ReadTrafficSamples, AFullTableKeepsTheNewestSamples) {
     EXPECT_EQ(Load(log, 3), Samples(8, 11));
 }
 
+// A refused line after the last accepted one, in every state of the table:
+// not yet full, just full, wrapped part of the way and back at its start.
+TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
+    const std::string refused[] = {
+        "1797940800 123456",          // torn by a full disk: no line end
+        "1797940800 123456\n",        // two fields
+        "1797940800 123456 -\n",      // a third field without digits
+        "1797940800 5 2147483648\n",  // a counter past 32 bits, on the walk
+        "1797940800 5 6 7\n",
+    };
+    for (const std::string& tail : refused) {
+        for (std::int32_t capacity : {3, 4, 6, 7, 12}) {
+            std::vector<TrafficSample> expected = Samples(std::max(0, 6 - capacity), 6);
+            EXPECT_EQ(Load(Lines(0, 6) + tail, capacity), expected)
+                << "capacity " << capacity << ", \"" << tail << '"';
+        }
+    }
+}
+
 TEST(ReadTrafficSamples, ALogWithoutAnAcceptedLineLeavesTheTableEmpty) {
     EXPECT_TRUE(Load("", netchart::kTrafficCapacity).empty());
     EXPECT_TRUE(Load("garbage\n 1 2 3\n", netchart::kTrafficCapacity).empty());
