@@ -66,8 +66,15 @@ std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
     int lengths[3];
     const char* at = p;
     for (int f = 0; f < 3; ++f) {
+        const char end = f < 2 ? ' ' : '\n';
+        if (f > 0 && at[0] == '-' && at[1] == '1' && at[2] == end) {
+            // A failed reading: walked, as the masks take digits only.
+            lengths[f] = 2;
+            at += 3;
+            continue;
+        }
         int n = DigitCount(at);
-        if (n == 0 || n > 10 || at[n] != (f < 2 ? ' ' : '\n')) return 0;
+        if (n == 0 || n > 10 || at[n] != end) return 0;
         values[f] = NumberValue(at, n);
         if (values[f] > INT32_MAX) return 0;
         lengths[f] = n;

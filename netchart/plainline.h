@@ -12,7 +12,8 @@ namespace netchart {
 inline constexpr std::size_t kPlainWindow = 48;
 
 // The quick form of ParseTrafficLine for the lines a sampler writes: three
-// unsigned numbers of one to ten digits, single spaces, LF. It guesses that a
+// unsigned numbers of one to ten digits (or -1 for a counter), single spaces,
+// LF. It guesses that a
 // line has the field lengths of the one before, which holds for nearly every
 // line of a log, and checks the guess eight bytes at a time against masks
 // made once for those lengths, with no walk from field to field. Only a guess

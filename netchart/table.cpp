@@ -27,7 +27,7 @@ namespace {
 // read again from there, a block of samples at a time.
 constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 2;
-constexpr std::size_t kReadBlock = std::size_t{1} << 16;
+constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
@@ -99,14 +99,28 @@ void ReadStamps(common::LineReader& reader) {
             std::int64_t start_offset = -1;  // asked for once it is needed
             const char* at = start;
             std::size_t plain = 1;
-            std::int32_t stamp;
-            while (at <= last && (plain = plain_parser.Parse(at, stamp)) > 0) {
-                if ((accepted & (kBlock - 1)) == 0) [[unlikely]] {
-                    if (start_offset < 0) start_offset = CursorOffset(reader);
-                    checkpoint(start_offset + (at - start));
+            while (plain > 0 && at <= last) {
+                // A run up to the next checkpoint or the end of the ring,
+                // whichever comes first, so that the loop over its lines
+                // needs neither test.
+                const std::int64_t in_block = accepted & (kBlock - 1);
+                const char* const run_start = at;
+                std::int32_t* const from = stamps + slot;
+                std::int32_t* const to =
+                    from + std::min<std::int64_t>(kBlock - in_block, capacity - slot);
+                std::int32_t* out = from;
+                while (out < to && at <= last && (plain = plain_parser.Parse(at, *out)) > 0) {
+                    ++out;
+                    at += plain;
                 }
-                keep(stamp);
-                at += plain;
+                if (out == from) break;
+                if (in_block == 0) {
+                    if (start_offset < 0) start_offset = CursorOffset(reader);
+                    checkpoint(start_offset + (run_start - start));
+                }
+                accepted += out - from;
+                slot += static_cast<std::int32_t>(out - from);
+                if (slot == capacity) slot = 0;
             }
             reader.Skip(static_cast<std::size_t>(at - start));
             if (plain > 0) continue;  // the window ran out, not the plain lines

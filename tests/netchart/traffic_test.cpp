@@ -77,7 +77,11 @@ TEST(ParseTrafficLine, AcceptsThreeIntegersAndNothingElse) {
 }
 
 // A line as the sampler writes it: the quick parser must take it.
-bool PlainForm(const std::string& line) {
+bool PlainForm(std::string line) {
+    // A failed reading of a counter is written as -1.
+    for (std::size_t at; (at = line.find(" -1 ")) != std::string::npos;)
+        line.replace(at, 4, " 1 ");
+    if (line.ends_with(" -1")) line.replace(line.size() - 3, 3, " 1");
     int field = 0;
     std::size_t digits = 0;
     for (char ch : line) {
@@ -129,8 +133,9 @@ std::string RandomLine(std::mt19937& random) {
 // As a sampler writes them, but for the odd byte: a ten-digit stamp, and
 // counters up to ten digits, some past 2^31.
 std::string SamplerLine(std::mt19937& random) {
-    std::string line = std::to_string(1'000'000'000 + random() % 1'200'000'000) + ' ' +
-                       RandomNumber(random, 10) + ' ' + RandomNumber(random, 10);
+    auto counter = [&] { return random() % 8 == 0 ? "-1" : RandomNumber(random, 10); };
+    std::string line = std::to_string(1'000'000'000 + random() % 1'200'000'000) + ' ' + counter() +
+                       ' ' + counter();
     Mutate(random, line);
     return line;
 }
