@@ -35,11 +35,6 @@ inline void UseSamples(const std::vector<netchart::TrafficSample>& samples) {
     netchart::ReadTrafficSamples(file);
 }
 
-// The pixel arithmetic of the chart: c over p at weight w.
-inline netchart::Colour Over(netchart::Colour p, netchart::Colour c, double w) {
-    return netchart::ScaleColour(p, 1 - w) + netchart::ScaleColour(c, w);
-}
-
 inline double FillWeight(netchart::Colour c) {
     return (c >> 24) / 255.0;
 }

@@ -11,7 +11,6 @@
 namespace {
 
 using chart_state::FillWeight;
-using chart_state::Over;
 using namespace netchart;
 
 TEST(RoundHalfEven, RoundsAsTheDefaultModeDoes) {
