@@ -233,7 +233,7 @@ TEST(DrawTrafficChart, SteadyTrafficFillsEveryColumnAlike) {
     ExpectBorderSides();
     // The top chart row as stored: 3B DA 60 from x = 20 on, no opacity byte anywhere.
     const std::size_t top_row = 54 + (139 - 10) * 1860;
-    for (int x = 20; x < 600; ++x)
+    for (std::size_t x = 20; x < 600; ++x)
         ASSERT_EQ(file.substr(top_row + 3 * x, 3), "\x3B\xDA\x60") << x;
 }
 

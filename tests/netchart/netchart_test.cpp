@@ -151,7 +151,7 @@ TEST_F(NetChart, AnEmptyLogStillGivesAPicture) {
     ASSERT_EQ(r.out.size(), 260454u);
     // Picture row 50 (chart row 40) holds only the two-hour grid lines.
     const std::size_t row = 54 + (139 - 50) * 1860;
-    for (int x = 20; x < 600; ++x) {
+    for (std::size_t x = 20; x < 600; ++x) {
         std::string expected = (x - 10) % 8 == 0 ? "\x50\x50\x50" : std::string(3, '\0');
         ASSERT_EQ(r.out.substr(row + 3 * x, 3), expected) << x;
     }
