@@ -59,6 +59,7 @@ void PlainLineParser::Guess(const int lengths[3]) {
     if (lengths[0] != 10) add_[0] = (add_[0] & ~std::uint64_t{0xFF}) | 0x80;
     size_ = static_cast<std::size_t>(at);
     fifth_word_ = at > 32;
+    rare_ = fifth_word_ || long_counter_at_[0] != 0 || long_counter_at_[1] != 0;
 }
 
 std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {

@@ -65,6 +65,7 @@ class PlainLineParser {
     std::uint64_t head_value_ = 0;
     std::size_t size_;  // of the whole line, LF included
     bool fifth_word_;   // only a line of three ten-digit numbers reaches it
+    bool rare_;         // the fifth word or a ten-digit counter to check
     int length_[3];
 };
 
@@ -85,7 +86,12 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
     check(1);
     check(2);
     check(3);
-    if (fifth_word_) check(4);
+    if (rare_) [[unlikely]] {
+        if (fifth_word_) check(4);
+        // A ten-digit counter past 2^31 - 1 goes to the walk, which refuses it.
+        for (std::ptrdiff_t at : long_counter_at_)
+            if (at != 0 && PastInt32(p + at)) bad |= kHigh;
+    }
     if ((bad & kHigh) != 0) return ParseWalking(p, stamp);
     // The stamp fills the first word and two bytes of the second, already
     // turned into digit values by the check.
@@ -97,9 +103,8 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
     std::uint64_t value =
         head_value_ + (u[0] >> 56) * 100 + (u[1] & 0xFF) * 10 + ((u[1] >> 8) & 0xFF);
     if (value > INT32_MAX) return 0;
-    for (std::ptrdiff_t at : long_counter_at_)
-        if (at != 0 && PastInt32(p + at)) return 0;
     stamp = static_cast<std::int32_t>(value);
+    if (size_ == 0) __builtin_unreachable();  // spares the caller its test
     return size_;
 }
 
