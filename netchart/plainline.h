@@ -22,11 +22,11 @@ inline constexpr std::size_t kPlainWindow = 48;
 // and left as text, since the chart reads the counters of the few samples it
 // looks up again.
 //
-// Performance-critical: with the table of stamps this is most of netchart's
-// own time on a long log (bench/run.sh netchart; figures in README.md,
-// "Benchmarks"). Converting both counters of every line, as before, cost
-// about 10 ms of a 45 ms run on 2,000,000 lines. Run the benchmark and the
-// PlainLineParser tests before changing it.
+// Performance-critical: most of netchart's own time on a long log, about
+// 8 ms of a 25 ms run on 2,000,000 lines (bench/run.sh netchart; figures in
+// README.md, "Benchmarks"). Converting both counters of every line, as it
+// once did, cost about 10 ms more. Run the benchmark and the PlainLineParser
+// tests before changing it.
 class PlainLineParser {
   public:
     PlainLineParser();

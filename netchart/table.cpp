@@ -4,9 +4,13 @@
 // and reads the counters of a sample again when they are asked for.
 //
 // Performance-critical (bench/run.sh netchart; figures in README.md,
-// "Benchmarks"): a table of whole samples (24 MB) cost about 15 ms of page
-// faults and half the parse on 2,000,000 lines; stamps alone on huge pages
-// (8 MB) cost under 2 ms. Run the benchmark before changing the loop.
+// "Benchmarks"). On 2,000,000 lines a run takes about 25 ms against 16 ms
+// for `wc -l` on the same log: a table of whole samples (24 MB, 4 KiB pages)
+// cost about 15 ms of page faults alone, the 8 MB of stamps on huge pages
+// about 2 ms to clear; the loop over plain lines (ReadStamps) is about a
+// third of the run, and the counters read again about 1 ms with quarter-hour
+// columns. Run the benchmark, and compare pictures on a long log, before
+// changing any of it.
 #include <algorithm>
 #include <cerrno>
 
