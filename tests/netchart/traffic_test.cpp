@@ -279,7 +279,8 @@ std::string MixedLog(std::mt19937& random, int lines) {
     std::string log;
     std::int64_t stamp = 1797900000;
     for (int i = 0; i < lines; ++i) {
-        stamp += random() % 90;
+        // Now and then the machine was off for a day or more.
+        stamp += random() % 40 == 0 ? 60000 + random() % 200000 : random() % 90;
         std::string line = std::to_string(stamp) + ' ' + std::to_string(random() % 3000000000u) +
                            ' ' + std::to_string(random() % 2000000);
         switch (random() % 12) {
@@ -289,8 +290,9 @@ std::string MixedLog(std::mt19937& random, int lines) {
             case 1:
                 line += " 4";
                 break;
-            case 2:
-                line = std::to_string(stamp % 100000) + " 5  6";
+            case 2:  // a clock set back, now and then
+                if (random() % 6 == 0)
+                    line = std::to_string(stamp % 100000) + (i % 2 ? " 5  6" : " 5 6");
                 break;
             case 3:
                 line.insert(random() % line.size(), 1, 'x');
