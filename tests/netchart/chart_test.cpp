@@ -86,8 +86,14 @@ TEST(DrawTrafficScale, LinesEveryQuarterAndTwentiethOfAMillionBytesASecond) {
     }
 }
 
-TEST(DrawTrafficSeries, ARiseIsSharedWithTheColumnOnTheLeft) {
-    chart_state::Reset();
+// Every drawing test starts from the state of a fresh run, one-minute
+// columns.
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override { chart_state::Reset(); }
+};
+
+TEST_F(Drawing, ARiseIsSharedWithTheColumnOnTheLeft) {
     for (ColumnPair& p : ColumnTraffic)
         p = {-1, -1};
     ColumnTraffic[10] = {0, 0};
@@ -112,8 +118,7 @@ TEST(DrawTrafficSeries, ARiseIsSharedWithTheColumnOnTheLeft) {
     }
 }
 
-TEST(DrawTrafficSeries, ALevelLineReplacesItsTopPixel) {
-    chart_state::Reset();
+TEST_F(Drawing, ALevelLineReplacesItsTopPixel) {
     for (auto& column : TrafficChart)
         for (Colour& pixel : column)
             pixel = 0x123456;
@@ -166,8 +171,7 @@ void ExpectBorderSides() {
             EXPECT_EQ(TrafficFrame[x][y], BorderColour);
 }
 
-TEST(DrawTrafficChart, ALogWithoutSamplesShowsNoDataEverywhere) {
-    chart_state::Reset();
+TEST_F(Drawing, ALogWithoutSamplesShowsNoDataEverywhere) {
     std::string file = DrawToFile(kNow);
     EXPECT_EQ(PeakTraffic, 1);
     for (int c = 0; c < kChartWidth; ++c) {
@@ -206,8 +210,7 @@ std::vector<TrafficSample> SteadyLog() {
     return log;
 }
 
-TEST(DrawTrafficChart, SteadyTrafficFillsEveryColumnAlike) {
-    chart_state::Reset();
+TEST_F(Drawing, SteadyTrafficFillsEveryColumnAlike) {
     chart_state::UseSamples(SteadyLog());
     std::string file = DrawToFile(kNow);
     EXPECT_EQ(PeakTraffic, 600'000);
@@ -237,7 +240,7 @@ TEST(DrawTrafficChart, SteadyTrafficFillsEveryColumnAlike) {
         ASSERT_EQ(file.substr(top_row + 3 * x, 3), "\x3B\xDA\x60") << x;
 }
 
-TEST(DrawTrafficChart, QuarterHourColumnsDrawTheSameLogAsOneNarrowBurst) {
+TEST_F(Drawing, QuarterHourColumnsDrawTheSameLogAsOneNarrowBurst) {
     chart_state::Reset(15);
     chart_state::UseSamples(SteadyLog());
     DrawToFile(kNow);
