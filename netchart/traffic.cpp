@@ -5,7 +5,7 @@
 
 #include "common/digits.h"
 #include "common/fail.h"
-#include "common/shortstring.h"
+#include "common/file.h"
 #include "netchart/paths.h"
 
 namespace netchart {
