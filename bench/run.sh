@@ -115,7 +115,8 @@ ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
 end=$(tail -n 1 "$log" | cut -d ' ' -f 1)
 out=$cache/$chart.bmp
 
-run_chart() { "$program" "$@" >"$out"; }
+# The chart in one mode: "" (no parameter) or "2".
+run_chart() { "$program" ${1:+"$1"} >"$out"; }
 run_wc() { wc -l "$log" >/dev/null; }
 # Ten hours, 600 by 120, of the same history, ending where the log ends.
 run_rrdtool() {
@@ -142,7 +143,7 @@ peak() {
 echo "log: $log ($(wc -c <"$log") bytes, $(wc -l <"$log") lines)"
 modes=("")
 [[ $chart == netchart ]] && modes=("" 2)
-run_chart && run_wc  # the page cache
+run_chart "" && run_wc  # the page cache
 [[ $(wc -c <"$out") -eq $size ]] || { echo "unexpected picture size $(wc -c <"$out")" >&2; exit 1; }
 
 declare -A times
@@ -152,7 +153,7 @@ names+=("wc -l")
 [[ $chart == netchart ]] && names+=("rrdtool graph")
 for ((r = 0; r < rounds; r++)); do
     for mode in "${modes[@]}"; do
-        times["$chart${mode:+ $mode}"]+=" $(micros run_chart $mode)"
+        times["$chart${mode:+ $mode}"]+=" $(micros run_chart "$mode")"
     done
     times["wc -l"]+=" $(micros run_wc)"
     [[ $chart == netchart ]] && times["rrdtool graph"]+=" $(micros run_rrdtool)"
@@ -169,7 +170,8 @@ for name in "${names[@]}"; do
     "rrdtool graph") kib=$(peak rrdtool graph "$cache/netst.png" --start $((end - 36000)) --end "$end" \
         --width 600 --height 120 DEF:rx="$cache/netst.rrd":rx:AVERAGE \
         DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF) ;;
-    *) kib=$(peak "$program" ${name#"$chart"}) ;;
+    "$chart") kib=$(peak "$program") ;;
+    *) kib=$(peak "$program" "${name#"$chart "}") ;;
     esac
     awk -v n="$name" -v m="$m" -v w="$wc_median" -v k="$kib" \
         'BEGIN { printf "%-16s %10.1f %9.2f %12.1f\n", n, m / 1000, m / w, k / 1024 }'
