@@ -8,16 +8,19 @@
 // for `wc -l` on the same log: a table of whole samples (24 MB, 4 KiB pages)
 // cost about 15 ms of page faults alone, the 8 MB of stamps on huge pages
 // about 2 ms to clear; the loop over plain lines (ReadStamps) is about a
-// third of the run, and the counters read again about 1 ms with quarter-hour
-// columns. Run the benchmark, and compare pictures on a long log, before
-// changing any of it.
+// third of the run, and reading the counters again about 0.3 ms with
+// quarter-hour columns (0.7 ms when every line passed was converted). Run the benchmark, and
+// compare pictures on a long log, before changing any of it.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "common/fail.h"
 #include "common/linereader.h"
 #include "common/memory.h"
 #include "common/position.h"
+#include "common/shortstring.h"
 #include "netchart/plainline.h"
 #include "netchart/traffic.h"
 
@@ -49,11 +52,15 @@ TrafficSample Walked{};
 // A log that cannot be read again (a pipe) keeps its samples whole.
 TrafficSample* Whole = nullptr;
 bool KeepWhole = false;
-// Samples CachedFirst to CachedEnd (not included), as read again.
+// The lines of samples CachedFirst to CachedEnd (not included), as read
+// again; a line's counters are converted when they are asked for, since the
+// chart asks for few of the lines it passes (one in fifteen with quarter-hour
+// columns).
 constexpr std::int64_t kSpan = 4 * kBlock;
 std::int64_t CachedFirst = 0;
 std::int64_t CachedEnd = 0;
-TrafficSample Cached[kSpan];
+char CachedText[kSpan][common::kShortMax];
+std::uint8_t CachedLength[kSpan];
 
 void* Table(std::size_t bytes) {
     void* table = common::RunLongTable(bytes);
@@ -154,10 +161,25 @@ void ReadAgain(std::int64_t number) {
     CachedEnd = -1;
     common::SeekTo(Log, Checkpoints[block % kCheckpoints]);
     common::LineReader reader(Log, 16384);
+    PlainLineParser plain_parser;
+    auto keep = [&](std::int64_t n, std::string_view line) {
+        std::memcpy(CachedText[n - first], line.data(), line.size());
+        CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
+    };
     for (std::int64_t n = first; n < end;) {
+        std::int32_t stamp;
+        std::size_t plain = 0;
+        if (reader.Ensure(kPlainWindow) &&
+            (plain = plain_parser.Parse(reader.Cursor(), stamp)) > 0) {
+            keep(n++, {reader.Cursor(), plain - 1});
+            reader.Skip(plain);
+            continue;
+        }
         // The log is only ever appended to: lines it had must still be there.
         if (reader.AtEnd()) common::IoFail(EIO, "read", Log.path());
-        if (ParseTrafficLine(reader.ReadLine(), Cached[n - first])) ++n;
+        std::string_view line = reader.ReadLine();
+        TrafficSample sample;
+        if (ParseTrafficLine(line, sample)) keep(n++, line);
     }
     CachedFirst = first;
     CachedEnd = end;
@@ -197,7 +219,10 @@ TrafficSample TrafficSampleAt(std::int32_t i) {
     std::int64_t number = Accepted - TrafficSampleCount + i;
     if (number == WalkedNumber) return Walked;
     if (number < CachedFirst || number >= CachedEnd) ReadAgain(number);
-    return Cached[number - CachedFirst];
+    const std::int64_t k = number - CachedFirst;
+    TrafficSample sample{};
+    ParseTrafficLine({CachedText[k], CachedLength[k]}, sample);
+    return sample;
 }
 
 }  // namespace netchart
