@@ -9,8 +9,9 @@
 // cost about 15 ms of page faults alone, the 8 MB of stamps on huge pages
 // about 2 ms to clear; the loop over plain lines (ReadStamps) is about a
 // third of the run, and reading the counters again about 0.3 ms with
-// quarter-hour columns (0.7 ms when every line passed was converted). Run the benchmark, and
-// compare pictures on a long log, before changing any of it.
+// quarter-hour columns (0.7 ms when every line passed was converted). Run
+// the benchmark, and compare pictures on a long log, before changing any of
+// it.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
