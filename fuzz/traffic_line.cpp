@@ -2,7 +2,8 @@
 // the same bytes. The lines follow one another through one parser, as in a
 // log, so that its guess of the field lengths carries from line to line.
 // Whatever the quick parser takes, the line check must accept with the same
-// values; and a line of the plain shape (three numbers of one to ten digits
+// stamp (the quick parser only checks the counters; the log reader's target
+// compares them); and a line of the plain shape (three numbers of one to ten digits
 // that fit 32 bits, single spaces, LF) it must take whole.
 
 #include <cstdint>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     netchart::PlainLineParser parser;
     std::size_t at = 0;
     while (at < size) {
-        netchart::TrafficSample quick{};
+        std::int32_t quick = 0;
         const std::size_t taken = parser.Parse(bytes.data() + at, quick);
         std::size_t next = at;
         const std::string_view line = fuzz::NextLine(input, next);
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Require(taken == line.size() + 1 && lf_ended);
             netchart::TrafficSample checked{};
             fuzz::Require(netchart::ParseTrafficLine(line, checked));
-            fuzz::Require(quick == checked);
+            fuzz::Require(quick == checked.Stamp);
         } else {
             fuzz::Require(!(lf_ended && PlainShape(line)));
         }

@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     plain.Close();
 
+    // The table takes the log over: it reads the counters again from it.
     common::File log = common::File::OpenRead(path);
     netchart::ReadTrafficSamples(log, capacity);
-    log.Close();
 
     fuzz::Require(netchart::TrafficSampleCount == static_cast<std::int32_t>(kept.size()));
     for (std::int32_t i = 0; i < netchart::TrafficSampleCount; ++i)

@@ -50,8 +50,8 @@ void CountTrafficColumns(std::int32_t now) {
             pair = {0, 0};
             continue;
         }
-        const TrafficSample& now_sample = TrafficSamples[i1];
-        const TrafficSample& before = TrafficSamples[i2];
+        const TrafficSample now_sample = TrafficSampleAt(i1);
+        const TrafficSample before = TrafficSampleAt(i2);
         pair.Receive =
             Checked32(std::int64_t{now_sample.RxBytes} - before.RxBytes, "receive count");
         pair.Transmit =

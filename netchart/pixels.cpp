@@ -64,9 +64,21 @@ void DashedGridRow(int row) {
 }
 
 void FillBelow(int column, int fromRow, Colour c) {
+    if (column < 0 || column >= kChartWidth) return;
     double w = SplitColour(c).Opacity / 255.0;
-    for (int row = fromRow; row < kChartHeight; ++row)
-        BlendChartPixel(column, row, c, w);
+    // Most of a column is one colour underneath, black or a grid line, so
+    // the blend of the pixel above nearly always serves again: the fills
+    // were about a twentieth of a run on a long log (bench/run.sh netchart).
+    Colour under = 0;
+    Colour blended = Blend(0, c, w);
+    for (int row = std::max(fromRow, 0); row < kChartHeight; ++row) {
+        Colour& pixel = TrafficChart[column][row];
+        if (pixel != under) {
+            under = pixel;
+            blended = Blend(pixel, c, w);
+        }
+        pixel = blended;
+    }
 }
 
 }  // namespace netchart

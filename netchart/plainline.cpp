@@ -1,5 +1,7 @@
 #include "netchart/plainline.h"
 
+#include <cstring>
+
 #include "common/digits.h"
 
 namespace netchart {
@@ -25,10 +27,6 @@ inline std::uint64_t NumberValue(const char* p, int n) {
     return (n == 9 ? d0 : d0 * 10 + d1) * 100'000'000 + low;
 }
 
-inline bool Fits32(std::uint64_t v) {
-    return v <= INT32_MAX;
-}
-
 }  // namespace
 
 PlainLineParser::PlainLineParser() {
@@ -50,34 +48,36 @@ void PlainLineParser::Guess(const int lengths[3]) {
         // A separator must leave exactly 0; 0x7F lifts anything else.
         xors[at] = f < 2 ? ' ' : '\n';
         adds[at] = 0x7F;
-        if (f > 0) {
-            int digits = lengths[f];
-            low_at_[f - 1] = at - 8;
-            low_digits_[f - 1] = digits >= 8 ? 0x0F * kEach : (0x0F * kEach) << (8 * (8 - digits));
-            high_digits_[f - 1] = digits >= 10 ? 0x0F0F : digits == 9 ? 0x0F00 : 0;
-        }
+        if (f > 0) long_counter_at_[f - 1] = lengths[f] == 10 ? at - 10 : 0;
         ++at;
     }
     std::memcpy(xor_, xors, sizeof xor_);
     std::memcpy(add_, adds, sizeof add_);
-    // Another stamp length would put the counters' reads before the line.
-    // Adding 0x80 to the first byte sets bit 7 of the sum or, when it wraps,
-    // of the byte itself: every check fails and every line goes to the walk.
+    // The stamp arithmetic takes ten digits. Adding 0x80 to the first byte
+    // sets bit 7 of the sum or, when it wraps, of the byte itself: every
+    // check fails and every line of another stamp length goes to the walk.
     if (lengths[0] != 10) add_[0] = (add_[0] & ~std::uint64_t{0xFF}) | 0x80;
     size_ = static_cast<std::size_t>(at);
     fifth_word_ = at > 32;
+    rare_ = fifth_word_ || long_counter_at_[0] != 0 || long_counter_at_[1] != 0;
 }
 
-std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) {
-    std::int32_t* const fields[] = {&sample.Stamp, &sample.RxBytes, &sample.TxBytes};
+std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
+    std::uint64_t values[3];
     int lengths[3];
     const char* at = p;
     for (int f = 0; f < 3; ++f) {
+        const char end = f < 2 ? ' ' : '\n';
+        if (f > 0 && at[0] == '-' && at[1] == '1' && at[2] == end) {
+            // A failed reading: walked, as the masks take digits only.
+            lengths[f] = 2;
+            at += 3;
+            continue;
+        }
         int n = DigitCount(at);
-        if (n == 0 || n > 10 || at[n] != (f < 2 ? ' ' : '\n')) return 0;
-        std::uint64_t value = NumberValue(at, n);
-        if (!Fits32(value)) return 0;
-        *fields[f] = static_cast<std::int32_t>(value);
+        if (n == 0 || n > 10 || at[n] != end) return 0;
+        values[f] = NumberValue(at, n);
+        if (values[f] > INT32_MAX) return 0;
         lengths[f] = n;
         at += n + 1;
     }
@@ -85,6 +85,7 @@ std::size_t PlainLineParser::ParseWalking(const char* p, TrafficSample& sample) 
     // another length or for a byte past its end, and the masks stand.
     if (lengths[0] != length_[0] || lengths[1] != length_[1] || lengths[2] != length_[2])
         Guess(lengths);
+    stamp = static_cast<std::int32_t>(values[0]);
     return static_cast<std::size_t>(at - p);
 }
 

@@ -1,19 +1,15 @@
 #include "netchart/traffic.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "common/digits.h"
 #include "common/fail.h"
-#include "common/linereader.h"
-#include "common/shortstring.h"
+#include "common/file.h"
 #include "netchart/paths.h"
-#include "netchart/plainline.h"
 
 namespace netchart {
 
-TrafficSample TrafficSamples[kTrafficCapacity];
-std::int32_t TrafficSampleCount = 0;
 std::int16_t ChartMode = -1;
 std::int32_t TrafficColumnMinutes = 1;
 std::int32_t TrafficColumnSeconds = 60;
@@ -24,17 +20,18 @@ namespace {
 bool ConvertNumber(const char*& p, const char* end, std::int32_t& out) {
     bool negative = p < end && *p == '-';
     if (negative) ++p;
-    const char* digits = p;
-    std::int64_t value = 0;
-    for (; p < end && common::IsDigit(*p); ++p) {
-        // Past 2^31 the value is refused anyway; stop before int64 could wrap.
-        if (value <= 2147483648) value = value * 10 + (*p - '0');
-    }
-    if (p == digits) return false;
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    out = static_cast<std::int32_t>(value);
+    common::DigitRun run = common::ReadDigits({p, static_cast<std::size_t>(end - p)},
+                                              negative ? 2147483648 : INT32_MAX);
+    p += run.length;
+    if (run.length == 0 || run.over) return false;
+    auto value = static_cast<std::int64_t>(run.value);
+    out = static_cast<std::int32_t>(negative ? -value : value);
     return true;
+}
+
+// The sample's index, or LinkDownSample when it records a failed reading.
+std::int32_t Found(std::int32_t i) {
+    return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
 }
 
 std::int32_t Distance(std::int32_t a, std::int32_t b) {
@@ -63,55 +60,15 @@ bool ParseTrafficLine(std::string_view line, TrafficSample& sample) {
     return ConvertNumber(p, end, sample.TxBytes) && p == end;
 }
 
-void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
-    common::LineReader reader(log);
-    PlainLineParser plain_parser;
-    // A ring: once the table is full the oldest sample makes room, so a log
-    // of any age still charts its latest hours.
-    TrafficSample* slot = TrafficSamples;
-    TrafficSample* const slots_end = TrafficSamples + capacity;
-    bool wrapped = false;
-    auto advance = [&] {
-        if (++slot == slots_end) {
-            slot = TrafficSamples;
-            wrapped = true;
-        }
-    };
-    for (;;) {
-        if (reader.Ensure(kPlainWindow)) {
-            // Plain lines follow one another straight from the buffer while
-            // it holds a whole window for each.
-            const char* const start = reader.Cursor();
-            const char* const last = reader.Limit() - kPlainWindow;
-            const char* at = start;
-            std::size_t plain = 1;
-            while (at <= last && (plain = plain_parser.Parse(at, *slot)) > 0) {
-                at += plain;
-                advance();
-            }
-            reader.Skip(static_cast<std::size_t>(at - start));
-            if (plain > 0) continue;  // the window ran out, not the plain lines
-        }
-        if (reader.AtEnd()) break;
-        if (ParseTrafficLine(reader.ReadLine(), *slot)) advance();
-    }
-    auto next = static_cast<std::int32_t>(slot - TrafficSamples);
-    TrafficSampleCount = wrapped ? capacity : next;
-    if (wrapped) std::rotate(TrafficSamples, TrafficSamples + next, TrafficSamples + capacity);
-}
-
-TrafficSample TrafficSampleAt(std::int32_t i) {
-    return TrafficSamples[i];
-}
-
 bool LoadTrafficLog() {
     if (!common::FileExists(paths::kLog)) {
         common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");
         return false;
     }
+    // The table keeps the log open until the run ends, to read the
+    // counters of the samples the chart looks up.
     common::File log = common::File::OpenRead(paths::kLog);
     ReadTrafficSamples(log);
-    log.Close();
     return true;
 }
 
@@ -131,28 +88,28 @@ std::int32_t FindTrafficSample(std::int32_t moment) {
     if (TrafficSampleCount == 0) return NoSampleNear;
     const std::int32_t s = TrafficColumnSeconds;
     const std::int32_t last = TrafficSampleCount - 1;
-    const TrafficSample& first_sample = TrafficSamples[0];
-    const TrafficSample& last_sample = TrafficSamples[last];
-    if (Checked32(std::int64_t{first_sample.Stamp} - s, "lookup bound") > moment ||
-        Checked32(std::int64_t{last_sample.Stamp} + s, "lookup bound") < moment)
+    const std::int32_t first_stamp = TrafficStampAt(0);
+    const std::int32_t last_stamp = TrafficStampAt(last);
+    if (Checked32(std::int64_t{first_stamp} - s, "lookup bound") > moment ||
+        Checked32(std::int64_t{last_stamp} + s, "lookup bound") < moment)
         return NoSampleNear;
-    if (moment < first_sample.Stamp) return first_sample.RxBytes == -1 ? LinkDownSample : 0;
-    if (last_sample.Stamp < moment) return last_sample.RxBytes == -1 ? LinkDownSample : last;
+    if (moment < first_stamp) return Found(0);
+    if (last_stamp < moment) return Found(last);
 
     std::int32_t lo = 0;
     std::int32_t hi = last;
     while (hi - lo > 1) {
         std::int32_t mid = (lo + hi) / 2;
-        if (TrafficSamples[mid].Stamp > moment)
+        if (TrafficStampAt(mid) > moment)
             hi = mid;
         else
             lo = mid;
     }
-    std::int32_t to_hi = Distance(moment, TrafficSamples[hi].Stamp);
-    std::int32_t to_lo = Distance(moment, TrafficSamples[lo].Stamp);
+    std::int32_t to_hi = Distance(moment, TrafficStampAt(hi));
+    std::int32_t to_lo = Distance(moment, TrafficStampAt(lo));
     std::int32_t nearest = to_hi <= to_lo ? hi : lo;  // a tie goes to the later sample
     if ((nearest == hi ? to_hi : to_lo) > s) return NoSampleNear;
-    return TrafficSamples[nearest].RxBytes == -1 ? LinkDownSample : nearest;
+    return Found(nearest);
 }
 
 }  // namespace netchart

@@ -5,8 +5,8 @@
 
 #include "common/file.h"
 
-// The traffic log as netchart holds it: every accepted line of netst.log in
-// one fixed table, and the lookup of the sample nearest a moment.
+// The traffic log as netchart holds it: the newest accepted lines of
+// netst.log in one fixed table, and the lookup of the sample nearest a moment.
 namespace netchart {
 
 struct TrafficSample {
@@ -21,19 +21,24 @@ inline constexpr std::int32_t kTrafficCapacity = 2'000'000;
 inline constexpr std::int32_t LinkDownSample = -1;
 inline constexpr std::int32_t NoSampleNear = -2;
 
-extern TrafficSample TrafficSamples[kTrafficCapacity];
+// Written by ReadTrafficSamples; read by the lookup and the column counts.
 extern std::int32_t TrafficSampleCount;
+// Written by SettleChartMode and the column counts; read by the drawing.
 extern std::int16_t ChartMode;  // -1 until SettleChartMode, then 1 or 2
 extern std::int32_t TrafficColumnMinutes;
 extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
 
-// Reads the whole log into TrafficSamples. False, after the missing-log
+// Reads the whole log into the sample table. False, after the missing-log
 // message, when there is no log.
 bool LoadTrafficLog();
 
 // Reads every line of an open log, keeping the newest `capacity` accepted
-// samples in file order.
+// samples in file order. Takes the log over: the table holds the stamps, and
+// the counters of a sample looked up are read from the log again.
 void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
+
+// The stamp of sample i (below TrafficSampleCount), oldest first.
+std::int32_t TrafficStampAt(std::int32_t i);
 
 // Sample i (below TrafficSampleCount) of the table, oldest first.
 TrafficSample TrafficSampleAt(std::int32_t i);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "netchart/columns.h"
 #include "netchart/pixels.h"
 #include "netchart/traffic.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
 
 // The program-wide state of netchart as a fresh run finds it, for tests that
 // run its routines one after another in one process.
@@ -20,15 +23,16 @@ inline void Reset(int minutes = 1) {
     std::memset(netchart::TrafficFrame, 0, sizeof netchart::TrafficFrame);
 }
 
+// The samples as the lines of a log, read the way a run reads its log.
 inline void UseSamples(const std::vector<netchart::TrafficSample>& samples) {
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        netchart::TrafficSamples[i] = samples[i];
-    netchart::TrafficSampleCount = static_cast<std::int32_t>(samples.size());
-}
-
-// The pixel arithmetic of the chart: c over p at weight w.
-inline netchart::Colour Over(netchart::Colour p, netchart::Colour c, double w) {
-    return netchart::ScaleColour(p, 1 - w) + netchart::ScaleColour(c, w);
+    std::string log;
+    for (const netchart::TrafficSample& s : samples)
+        log += std::to_string(s.Stamp) + ' ' + std::to_string(s.RxBytes) + ' ' +
+               std::to_string(s.TxBytes) + '\n';
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", log);
+    common::File file = common::File::OpenRead(dir / "netst.log");
+    netchart::ReadTrafficSamples(file);
 }
 
 inline double FillWeight(netchart::Colour c) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-using chart_state::FillWeight;
-using chart_state::Over;
 using namespace netchart;
 
 constexpr std::int32_t kNow = 1797940800;
@@ -88,22 +86,29 @@ TEST(DrawTrafficScale, LinesEveryQuarterAndTwentiethOfAMillionBytesASecond) {
     }
 }
 
-TEST(DrawTrafficSeries, ARiseIsSharedWithTheColumnOnTheLeft) {
-    chart_state::Reset();
+// Every drawing test starts from the state of a fresh run, one-minute
+// columns.
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override { chart_state::Reset(); }
+};
+
+TEST_F(Drawing, ARiseIsSharedWithTheColumnOnTheLeft) {
     for (ColumnPair& p : ColumnTraffic)
         p = {-1, -1};
     ColumnTraffic[10] = {0, 0};
     ColumnTraffic[11] = {3, 0};
     DrawTrafficSeries();
-    const double w = FillWeight(RxColour);
-    // Column 10 starts from nothing: the transmit and then the receive top pixel.
+    // Column 10 starts from nothing: the transmit and then the receive top
+    // pixel; the rise fades out of it at 2/3 and 1/3 and into column 11,
+    // where the receive fill (weight 0x60 / 255) then covers it.
     EXPECT_EQ(TrafficChart[10][119], 0x60DA3Bu);  // set, then blended in at weight 1
-    EXPECT_EQ(TrafficChart[10][118], Over(0, RxColour, 2.0 / 3));
-    EXPECT_EQ(TrafficChart[10][117], Over(0, RxColour, 1.0 / 3));
+    EXPECT_EQ(TrafficChart[10][118], 0x409127u);
+    EXPECT_EQ(TrafficChart[10][117], 0x204914u);
     EXPECT_EQ(TrafficChart[10][116], 0u);
-    EXPECT_EQ(TrafficChart[11][119], Over(TxColour, RxColour, w));
-    EXPECT_EQ(TrafficChart[11][118], Over(Over(0, RxColour, 1.0 / 3), RxColour, w));
-    EXPECT_EQ(TrafficChart[11][117], Over(Over(0, RxColour, 2.0 / 3), RxColour, w));
+    EXPECT_EQ(TrafficChart[11][119], 0xAC9049u);
+    EXPECT_EQ(TrafficChart[11][118], 0x388022u);
+    EXPECT_EQ(TrafficChart[11][117], 0x4CAC2Eu);
     EXPECT_EQ(TrafficChart[11][116], 0x60DA3Bu);
     for (int c = 0; c < kChartWidth; ++c) {
         for (int r = 0; r < kChartHeight; ++r) {
@@ -113,8 +118,7 @@ TEST(DrawTrafficSeries, ARiseIsSharedWithTheColumnOnTheLeft) {
     }
 }
 
-TEST(DrawTrafficSeries, ALevelLineReplacesItsTopPixel) {
-    chart_state::Reset();
+TEST_F(Drawing, ALevelLineReplacesItsTopPixel) {
     for (auto& column : TrafficChart)
         for (Colour& pixel : column)
             pixel = 0x123456;
@@ -128,7 +132,7 @@ TEST(DrawTrafficSeries, ALevelLineReplacesItsTopPixel) {
     EXPECT_EQ(TrafficChart[1][119], RxColour);  // with its opacity byte
     EXPECT_EQ(TrafficChart[4][69], TxColour);
     EXPECT_EQ(TrafficChart[4][68], 0x123456u);
-    EXPECT_EQ(TrafficChart[4][70], Over(0x123456, TxColour, FillWeight(TxColour)));
+    EXPECT_EQ(TrafficChart[4][70], 0x5D4555u);  // the fill below, at weight 0x60 / 255
 }
 
 // What every column of an empty log shows: the grid, the no-data band and
@@ -167,8 +171,7 @@ void ExpectBorderSides() {
             EXPECT_EQ(TrafficFrame[x][y], BorderColour);
 }
 
-TEST(DrawTrafficChart, ALogWithoutSamplesShowsNoDataEverywhere) {
-    chart_state::Reset();
+TEST_F(Drawing, ALogWithoutSamplesShowsNoDataEverywhere) {
     std::string file = DrawToFile(kNow);
     EXPECT_EQ(PeakTraffic, 1);
     for (int c = 0; c < kChartWidth; ++c) {
@@ -182,12 +185,12 @@ TEST(DrawTrafficChart, ALogWithoutSamplesShowsNoDataEverywhere) {
             ASSERT_EQ(TrafficFrame[x][y], EmptyChartPixel(x - 10, y - 10)) << x << ',' << y;
     ExpectBorderSides();
     // The chart's own first rows and columns take the border only in the corners.
-    EXPECT_EQ(TrafficFrame[10][10], Over(GridColour, BorderColour, BorderShade(0, 0)));
-    EXPECT_EQ(TrafficFrame[10][11], Over(GridColour, BorderColour, BorderShade(0, -0.1)));
-    EXPECT_EQ(TrafficFrame[11][11], Over(0, BorderColour, BorderShade(-0.1, -0.1)));
+    EXPECT_EQ(TrafficFrame[10][10], 0x515E6Cu);
+    EXPECT_EQ(TrafficFrame[10][11], 0x515C66u);
+    EXPECT_EQ(TrafficFrame[11][11], 0x091017u);
     for (int y = 12; y < 20; ++y) {
-        EXPECT_EQ(TrafficFrame[10][y], Over(GridColour, BorderColour, 0.16)) << y;
-        EXPECT_EQ(TrafficFrame[11][y], Over(0, BorderColour, 0.08)) << y;
+        EXPECT_EQ(TrafficFrame[10][y], 0x505A64u) << y;  // the grid line at weight 0.16
+        EXPECT_EQ(TrafficFrame[11][y], 0x070B10u) << y;  // black at weight 0.08
     }
     EXPECT_EQ(TrafficFrame[10][25], GridColour);
     EXPECT_EQ(TrafficFrame[10][70], GridColour);
@@ -207,24 +210,23 @@ std::vector<TrafficSample> SteadyLog() {
     return log;
 }
 
-TEST(DrawTrafficChart, SteadyTrafficFillsEveryColumnAlike) {
-    chart_state::Reset();
+TEST_F(Drawing, SteadyTrafficFillsEveryColumnAlike) {
     chart_state::UseSamples(SteadyLog());
     std::string file = DrawToFile(kNow);
     EXPECT_EQ(PeakTraffic, 600'000);
-    const double wr = FillWeight(RxColour);
-    const double wt = FillWeight(TxColour);
     // Heights 119 and 12 (11.9 rounded); a rate of 10,000 bytes a second
     // leaves only the base line. Column 0 rises from nothing.
     for (int c = 1; c < kChartWidth; ++c) {
         EXPECT_EQ(ColumnTraffic[c].Receive, 119);
         EXPECT_EQ(ColumnTraffic[c].Transmit, 12);
         for (int r = 0; r < kChartHeight; ++r) {
-            Colour base = r == 119 || c % 15 == 0 ? GridColour : 0;
+            // Receive fill over black or a grid line; below the transmit
+            // top pixel, both fills.
+            bool grid = r == 119 || c % 15 == 0;
             Colour expected = r == 0     ? RxColour
-                              : r < 107  ? Over(base, RxColour, wr)
-                              : r == 107 ? Over(TxColour, RxColour, wr)
-                                         : Over(Over(base, TxColour, wt), RxColour, wr);
+                              : r < 107  ? (grid ? 0x568448 : 0x245216)
+                              : r == 107 ? 0xAC9049
+                                         : (grid ? 0x768849 : 0x576929);
             ASSERT_EQ(TrafficChart[c][r], expected) << c << ',' << r;
             if (c + 10 >= 20 && c + 10 < 600) {
                 ASSERT_EQ(TrafficFrame[c + 10][r + 10], expected & 0xFFFFFF) << c << ',' << r;
@@ -234,11 +236,11 @@ TEST(DrawTrafficChart, SteadyTrafficFillsEveryColumnAlike) {
     ExpectBorderSides();
     // The top chart row as stored: 3B DA 60 from x = 20 on, no opacity byte anywhere.
     const std::size_t top_row = 54 + (139 - 10) * 1860;
-    for (int x = 20; x < 600; ++x)
+    for (std::size_t x = 20; x < 600; ++x)
         ASSERT_EQ(file.substr(top_row + 3 * x, 3), "\x3B\xDA\x60") << x;
 }
 
-TEST(DrawTrafficChart, QuarterHourColumnsDrawTheSameLogAsOneNarrowBurst) {
+TEST_F(Drawing, QuarterHourColumnsDrawTheSameLogAsOneNarrowBurst) {
     chart_state::Reset(15);
     chart_state::UseSamples(SteadyLog());
     DrawToFile(kNow);

@@ -29,6 +29,12 @@ TEST(LimitTraffic, CapsAndCountsStillOrFallingCountersAsOneByte) {
 
 constexpr std::int32_t kNow = 1797940800;
 
+// Every test starts from the state of a fresh run, one-minute columns.
+class CountingColumns : public ::testing::Test {
+  protected:
+    void SetUp() override { chart_state::Reset(); }
+};
+
 // The moment column c looks at with columns of s seconds.
 std::int32_t Moment(int c, std::int32_t s = 60) {
     return kNow + (c - 600) * s;
@@ -44,8 +50,7 @@ std::vector<TrafficSample> Steady(int from, int to, std::int32_t rx, std::int32_
     return v;
 }
 
-TEST(CountTrafficColumns, CountsTheBytesOfEachColumnsSpan) {
-    chart_state::Reset();
+TEST_F(CountingColumns, CountsTheBytesOfEachColumnsSpan) {
     chart_state::UseSamples(Steady(-1, 599, 6000, 600));
     CountTrafficColumns(kNow);
     EXPECT_EQ(TrafficColumnSeconds, 60);
@@ -56,25 +61,66 @@ TEST(CountTrafficColumns, CountsTheBytesOfEachColumnsSpan) {
     }
 }
 
-TEST(CountTrafficColumns, CapsEachSeriesByTheColumnWidth) {
-    chart_state::Reset();
-    chart_state::UseSamples({{Moment(299), 0, 0}, {Moment(300), 60'000'001, 7'680'001}});
-    CountTrafficColumns(kNow);
-    EXPECT_EQ(ColumnTraffic[300].Receive, 60 * 1'000'000);
-    EXPECT_EQ(ColumnTraffic[300].Transmit, 60 * 128'000);
+struct ColumnCase {
+    const char* what;
+    int minutes;
+    std::vector<TrafficSample> samples;
+    int column;
+    std::int32_t rx, tx;
+};
 
-    chart_state::Reset(15);
-    chart_state::UseSamples(
-        {{Moment(299, 900), 0, 0}, {Moment(300, 900), 2'000'000'000, 200'000'000}});
-    CountTrafficColumns(kNow);
-    EXPECT_EQ(TrafficColumnSeconds, 900);
-    EXPECT_EQ(ColumnTraffic[300].Receive, 900'000'000);
-    EXPECT_EQ(ColumnTraffic[300].Transmit, 900 * 128'000);
-    EXPECT_EQ(ColumnTraffic[299].Receive, 1);
+TEST_F(CountingColumns, CountsOneColumnBetweenItsTwoLookups) {
+    const std::int32_t q = 900;
+    const ColumnCase cases[] = {
+        {"capped by one-minute columns",
+         1,
+         {{Moment(299), 0, 0}, {Moment(300), 60'000'001, 7'680'001}},
+         300,
+         60'000'000,
+         7'680'000},
+        {"capped by quarter-hour columns",
+         15,
+         {{Moment(299, q), 0, 0}, {Moment(300, q), 2'000'000'000, 200'000'000}},
+         300,
+         900'000'000,
+         900 * 128'000},
+        {"both lookups find the first sample",
+         15,
+         {{Moment(299, q), 0, 0}, {Moment(300, q), 2'000'000'000, 200'000'000}},
+         299,
+         1,
+         1},
+        {"the last column looks one and two widths back",
+         1,
+         {{kNow - 120, 1000, 100}, {kNow - 60, 5000, 300}, {kNow, 9, 9}},
+         599,
+         4000,
+         200},
+        {"both lookups find kNow - 120",
+         1,
+         {{kNow - 120, 1000, 100}, {kNow - 60, 5000, 300}, {kNow, 9, 9}},
+         598,
+         1,
+         1},
+        {"a counter drop counts one byte",
+         1,
+         {{Moment(9), 5000, 500}, {Moment(10), 100, 500}},
+         10,
+         1,
+         1},
+    };
+    for (const ColumnCase& c : cases) {
+        chart_state::Reset(c.minutes);
+        chart_state::UseSamples(c.samples);
+        CountTrafficColumns(kNow);
+        EXPECT_EQ(TrafficColumnSeconds, 60 * c.minutes) << c.what;
+        EXPECT_EQ(ColumnMarks[c.column], ColumnMark::Value) << c.what;
+        EXPECT_EQ(ColumnTraffic[c.column].Receive, c.rx) << c.what;
+        EXPECT_EQ(ColumnTraffic[c.column].Transmit, c.tx) << c.what;
+    }
 }
 
-TEST(CountTrafficColumns, MarksColumnsWithoutAValue) {
-    chart_state::Reset();
+TEST_F(CountingColumns, MarksColumnsWithoutAValue) {
     std::vector<TrafficSample> log = Steady(-1, 99, 6000, 600);
     // Columns 100 to 199 have no sample near; from 200 on the sampler runs again.
     std::vector<TrafficSample> later = Steady(200, 299, 6000, 600);
@@ -112,8 +158,7 @@ TEST(CountTrafficColumns, MarksColumnsWithoutAValue) {
     }
 }
 
-TEST(CountTrafficColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) {
-    chart_state::Reset();
+TEST_F(CountingColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) {
     std::vector<TrafficSample> log = {{Moment(0) - 3000, 1, 1}};
     std::vector<TrafficSample> later = Steady(400, 599, 6000, 600);
     log.insert(log.end(), later.begin(), later.end());
@@ -126,32 +171,13 @@ TEST(CountTrafficColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing
     EXPECT_EQ(TrafficChart[399][110], 0u);  // no band
 }
 
-TEST(CountTrafficColumns, ALastColumnLooksOneAndTwoWidthsBack) {
-    chart_state::Reset();
-    chart_state::UseSamples({{kNow - 120, 1000, 100}, {kNow - 60, 5000, 300}, {kNow, 9, 9}});
-    CountTrafficColumns(kNow);
-    EXPECT_EQ(ColumnTraffic[599].Receive, 4000);
-    EXPECT_EQ(ColumnTraffic[599].Transmit, 200);
-    EXPECT_EQ(ColumnTraffic[598].Receive, 1);  // both lookups find kNow - 120
-}
-
-TEST(CountTrafficColumns, ACounterDropCountsOneByte) {
-    chart_state::Reset();
-    chart_state::UseSamples({{Moment(9), 5000, 500}, {Moment(10), 100, 500}});
-    CountTrafficColumns(kNow);
-    EXPECT_EQ(ColumnTraffic[10].Receive, 1);
-    EXPECT_EQ(ColumnTraffic[10].Transmit, 1);
-}
-
-TEST(CountTrafficColumns, ACountBeyond32BitsEndsTheRun) {
-    chart_state::Reset();
+TEST_F(CountingColumns, ACountBeyond32BitsEndsTheRun) {
     // -5 is no failed reading: only -1 marks one.
     chart_state::UseSamples({{Moment(9), -5, 0}, {Moment(10), 2147483647, 0}});
     EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
 }
 
-TEST(PeakTraffic, IsTheLargestCountAndAtLeastOne) {
-    chart_state::Reset();
+TEST_F(CountingColumns, ThePeakIsTheLargestCountAndAtLeastOne) {
     for (ColumnPair& p : ColumnTraffic)
         p = {-1, -1};
     EXPECT_EQ(FindPeakTraffic(), 1);

@@ -69,32 +69,41 @@ TEST_F(NetChart, AWrongParameterDrawsNothing) {
     }
 }
 
-TEST_F(NetChart, ParametersChooseTheTimeScale) {
-    sandbox::WriteFile(Log(), SamplerLog());
-    sandbox::RunResult minute = Chart();
-    EXPECT_EQ(minute.status, 0);
-    ASSERT_EQ(minute.out.size(), 260454u);
-    EXPECT_EQ(minute.out.substr(0, 2), "BM");
-    EXPECT_EQ(Chart({"1"}).out, minute.out);
-    EXPECT_EQ(Chart({"2", "1"}).out, minute.out);
-    EXPECT_EQ(Chart({"x", "y", "z"}).out, minute.out);
-    sandbox::RunResult quarter = Chart({"2"});
-    EXPECT_EQ(quarter.status, 0);
-    ASSERT_EQ(quarter.out.size(), 260454u);
-    EXPECT_NE(quarter.out, minute.out);
+// The picture the routines draw in this process for the frozen moment, with
+// columns of `minutes`.
+std::string Drawn(int minutes) {
+    chart_state::Reset(minutes);
+    EXPECT_TRUE(netchart::LoadTrafficLog());
+    TempDir dir;
+    int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    netchart::DrawTrafficChart(kNow, fd);
+    ::close(fd);
+    return sandbox::ReadFile(dir / "chart.bmp");
 }
 
-// The picture of the run is the one the routines draw for the frozen moment.
-TEST_F(NetChart, DrawsTheLogAsItStandsAtTheMomentOfTheRun) {
+struct ScaleCase {
+    std::vector<std::string> args;
+    int minutes;
+};
+
+// A run draws the log as it stands at its moment, with the columns its
+// parameters choose.
+TEST_F(NetChart, ParametersChooseTheTimeScale) {
     sandbox::WriteFile(Log(), SamplerLog());
-    for (int minutes : {1, 15}) {
-        sandbox::RunResult r = Chart({minutes == 1 ? "1" : "2"});
-        chart_state::Reset(minutes);
-        ASSERT_TRUE(netchart::LoadTrafficLog());
-        TempDir dir;
-        int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        netchart::DrawTrafficChart(kNow, fd);
-        EXPECT_EQ(r.out, sandbox::ReadFile(dir / "chart.bmp")) << minutes << "-minute columns";
+    const std::string minute = Drawn(1);
+    const std::string quarter = Drawn(15);
+    ASSERT_EQ(minute.size(), 260454u);
+    ASSERT_EQ(minute.substr(0, 2), "BM");
+    ASSERT_NE(minute, quarter);
+    const ScaleCase cases[] = {
+        {{}, 1}, {{"1"}, 1}, {{"2", "1"}, 1}, {{"x", "y", "z"}, 1}, {{"2"}, 15},
+    };
+    for (const ScaleCase& c : cases) {
+        sandbox::RunResult r = Chart(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.size() << " parameters";
+        EXPECT_TRUE(r.out == (c.minutes == 1 ? minute : quarter))
+            << c.args.size() << " parameters: not the picture of " << c.minutes
+            << "-minute columns";
     }
 }
 
@@ -142,7 +151,7 @@ TEST_F(NetChart, AnEmptyLogStillGivesAPicture) {
     ASSERT_EQ(r.out.size(), 260454u);
     // Picture row 50 (chart row 40) holds only the two-hour grid lines.
     const std::size_t row = 54 + (139 - 50) * 1860;
-    for (int x = 20; x < 600; ++x) {
+    for (std::size_t x = 20; x < 600; ++x) {
         std::string expected = (x - 10) % 8 == 0 ? "\x50\x50\x50" : std::string(3, '\0');
         ASSERT_EQ(r.out.substr(row + 3 * x, 3), expected) << x;
     }

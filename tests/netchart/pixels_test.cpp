@@ -11,7 +11,6 @@
 namespace {
 
 using chart_state::FillWeight;
-using chart_state::Over;
 using namespace netchart;
 
 TEST(RoundHalfEven, RoundsAsTheDefaultModeDoes) {
@@ -86,6 +85,12 @@ struct BlendCase {
     Colour result;
 };
 
+// The chart area as a fresh run finds it.
+class ChartArea : public ::testing::Test {
+  protected:
+    void SetUp() override { chart_state::Reset(); }
+};
+
 TEST(BlendChartPixel, GivesTheChartsColours) {
     const BlendCase cases[] = {
         {"no-data band", 0, NoDataColour, FillWeight(NoDataColour), 0x7F6047},
@@ -106,8 +111,7 @@ TEST(BlendChartPixel, GivesTheChartsColours) {
     }
 }
 
-TEST(ChartPixels, OutsideTheAreaNothingHappens) {
-    chart_state::Reset();
+TEST_F(ChartArea, OutsideItNothingHappens) {
     SetChartPixel(-1, 0, 0xFFFFFF);
     SetChartPixel(600, 0, 0xFFFFFF);
     SetChartPixel(0, 120, 0xFFFFFF);
@@ -124,8 +128,7 @@ TEST(ChartPixels, OutsideTheAreaNothingHappens) {
     EXPECT_EQ(TrafficChart[599][119], TxColour);  // stored whole, opacity and all
 }
 
-TEST(GridRows, SolidFillsTheRowAndDashedTakesTwoOfEveryFive) {
-    chart_state::Reset();
+TEST_F(ChartArea, ASolidGridRowFillsTheRowAndADashedOneTwoOfEveryFive) {
     SolidGridRow(3);
     DashedGridRow(7);
     for (int c = 0; c < kChartWidth; ++c) {
@@ -135,8 +138,7 @@ TEST(GridRows, SolidFillsTheRowAndDashedTakesTwoOfEveryFive) {
     }
 }
 
-TEST(FillBelow, BlendsFromTheRowToTheBottom) {
-    chart_state::Reset();
+TEST_F(ChartArea, FillBelowBlendsFromTheRowToTheBottom) {
     FillBelow(2, 117, RxColour);
     FillBelow(3, 120, RxColour);
     for (int r = 0; r < kChartHeight; ++r) {

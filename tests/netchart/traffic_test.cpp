@@ -1,13 +1,17 @@
 #include "netchart/traffic.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/linereader.h"
 #include "netchart/plainline.h"
 #include "tests/netchart/chart_state.h"
 #include "tests/support/sandbox.h"
@@ -73,7 +77,11 @@ TEST(ParseTrafficLine, AcceptsThreeIntegersAndNothingElse) {
 }
 
 // A line as the sampler writes it: the quick parser must take it.
-bool PlainForm(const std::string& line) {
+bool PlainForm(std::string line) {
+    // A failed reading of a counter is written as -1.
+    for (std::size_t at; (at = line.find(" -1 ")) != std::string::npos;)
+        line.replace(at, 4, " 1 ");
+    if (line.ends_with(" -1")) line.replace(line.size() - 3, 3, " 1");
     int field = 0;
     std::size_t digits = 0;
     for (char ch : line) {
@@ -125,8 +133,9 @@ std::string RandomLine(std::mt19937& random) {
 // As a sampler writes them, but for the odd byte: a ten-digit stamp, and
 // counters up to ten digits, some past 2^31.
 std::string SamplerLine(std::mt19937& random) {
-    std::string line = std::to_string(1'000'000'000 + random() % 1'200'000'000) + ' ' +
-                       RandomNumber(random, 10) + ' ' + RandomNumber(random, 10);
+    auto counter = [&] { return random() % 8 == 0 ? "-1" : RandomNumber(random, 10); };
+    std::string line = std::to_string(1'000'000'000 + random() % 1'200'000'000) + ' ' + counter() +
+                       ' ' + counter();
     Mutate(random, line);
     return line;
 }
@@ -150,15 +159,16 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
         std::string buffer = line + (random() % 8 ? "\n" : "\r\n") + tail;
         buffer.resize(std::max(buffer.size(), line.size() + 2 + netchart::kPlainWindow), '7');
 
-        TrafficSample quick{}, full{};
+        std::int32_t quick = 0;
+        TrafficSample full{};
         std::size_t taken = parser.Parse(buffer.data(), quick);
         bool accepted = netchart::ParseTrafficLine(line, full);
         bool plain = PlainForm(line) && buffer[line.size()] == '\n' && accepted;
         EXPECT_EQ(taken, plain ? line.size() + 1 : 0) << '"' << line << '"';
         if (taken != (plain ? line.size() + 1 : 0)) return plain_taken;
         if (taken > 0) {
-            EXPECT_TRUE(quick == full) << '"' << line << '"';
-            if (!(quick == full)) return plain_taken;
+            EXPECT_EQ(quick, full.Stamp) << '"' << line << '"';
+            if (quick != full.Stamp) return plain_taken;
             ++plain_taken;
         }
     }
@@ -185,7 +195,12 @@ std::vector<TrafficSample> Load(const std::string& content, std::int32_t capacit
     sandbox::WriteFile(dir / "netst.log", content);
     common::File f = common::File::OpenRead(dir / "netst.log");
     netchart::ReadTrafficSamples(f, capacity);
-    return {netchart::TrafficSamples, netchart::TrafficSamples + netchart::TrafficSampleCount};
+    std::vector<TrafficSample> samples;
+    for (std::int32_t i = 0; i < netchart::TrafficSampleCount; ++i) {
+        samples.push_back(netchart::TrafficSampleAt(i));
+        EXPECT_EQ(netchart::TrafficStampAt(i), samples.back().Stamp) << i;
+    }
+    return samples;
 }
 
 std::string Lines(int from, int to) {
@@ -224,6 +239,128 @@ TEST(ReadTrafficSamples, AFullTableKeepsTheNewestSamples) {
     EXPECT_EQ(Load(log, 4), Samples(7, 11));
     EXPECT_EQ(Load(log, 11), Samples(0, 11));
     EXPECT_EQ(Load(log, 3), Samples(8, 11));
+}
+
+// A refused line after the last accepted one, in every state of the table:
+// not yet full, just full, wrapped part of the way and back at its start.
+TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
+    const std::string refused[] = {
+        "1797940800 123456",          // torn by a full disk: no line end
+        "1797940800 123456\n",        // two fields
+        "1797940800 123456 -\n",      // a third field without digits
+        "1797940800 5 2147483648\n",  // a counter past 32 bits, on the walk
+        "1797940800 5 6 7\n",
+    };
+    for (const std::string& tail : refused) {
+        for (std::int32_t capacity : {3, 4, 6, 7, 12}) {
+            std::vector<TrafficSample> expected = Samples(std::max(0, 6 - capacity), 6);
+            EXPECT_EQ(Load(Lines(0, 6) + tail, capacity), expected)
+                << "capacity " << capacity << ", \"" << tail << '"';
+        }
+    }
+}
+
+// The accepted lines of `content` by the plain line check alone.
+std::vector<TrafficSample> PlainReading(const std::string& content) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", content);
+    common::File f = common::File::OpenRead(dir / "netst.log");
+    common::LineReader reader(f);
+    std::vector<TrafficSample> samples;
+    TrafficSample s;
+    while (!reader.AtEnd())
+        if (netchart::ParseTrafficLine(reader.ReadLine(), s)) samples.push_back(s);
+    return samples;
+}
+
+// Many blocks of lines in the sampler's form, among failed readings, odd
+// line ends, refused lines and numbers of other lengths.
+std::string MixedLog(std::mt19937& random, int lines) {
+    std::string log;
+    std::int64_t stamp = 1797900000;
+    for (int i = 0; i < lines; ++i) {
+        // Now and then the machine was off for a day or more.
+        stamp += random() % 40 == 0 ? 60000 + random() % 200000 : random() % 90;
+        std::string line = std::to_string(stamp) + ' ' + std::to_string(random() % 3000000000u) +
+                           ' ' + std::to_string(random() % 2000000);
+        switch (random() % 12) {
+            case 0:
+                line = std::to_string(stamp) + " -1 -1";
+                break;
+            case 1:
+                line += " 4";
+                break;
+            case 2:  // a clock set back, now and then
+                if (random() % 6 == 0)
+                    line = std::to_string(stamp % 100000) + (i % 2 ? " 5  6" : " 5 6");
+                break;
+            case 3:
+                line.insert(random() % line.size(), 1, 'x');
+                break;
+            default:
+                break;
+        }
+        log += line + (random() % 10 == 0 ? "\r\n" : random() % 20 == 0 ? "\r" : "\n");
+    }
+    return log;
+}
+
+TEST(ReadTrafficSamples, KeepsWhatAPlainReadingKeepsInAnyTableState) {
+    std::mt19937 random(20261224);
+    const std::string log = MixedLog(random, 3000) + "1797999999 77 88";
+    const std::vector<TrafficSample> all = PlainReading(log);
+    ASSERT_GT(all.size(), 2000u);
+    for (std::int32_t capacity : {1, 63, 64, 65, 200, 1000, 2999, 5000}) {
+        std::vector<TrafficSample> expected(
+            all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
+        std::vector<TrafficSample> kept = Load(log, capacity);
+        EXPECT_EQ(kept, expected) << "capacity " << capacity;
+        // Looked up out of order too, as the halving search does.
+        for (int k = 0; k < 300 && !kept.empty(); ++k) {
+            auto i = static_cast<std::int32_t>(random() % kept.size());
+            ASSERT_EQ(netchart::TrafficSampleAt(i), expected[static_cast<std::size_t>(i)])
+                << "capacity " << capacity << ", sample " << i;
+        }
+    }
+}
+
+TEST(ReadTrafficSamples, ReadsALogThatCannotBeReadAgain) {
+    std::mt19937 random(20261225);
+    const std::string log = MixedLog(random, 500);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_LT(log.size(), 60000u);  // fits in the pipe before anyone reads
+    ASSERT_EQ(::write(ends[1], log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    ::close(ends[1]);
+    common::File pipe(ends[0], "pipe");
+    netchart::ReadTrafficSamples(pipe, 100);
+    const std::vector<TrafficSample> all = PlainReading(log);
+    ASSERT_EQ(netchart::TrafficSampleCount, 100);
+    for (std::int32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(netchart::TrafficSampleAt(i),
+                  all[all.size() - 100 + static_cast<std::size_t>(i)]);
+}
+
+// A sampler may append to the log while the chart reads it; a last line
+// without its end then runs into the new line.
+TEST(ReadTrafficSamples, ALastLineWithoutAnEndStaysAsItWasRead) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", Lines(0, 100) + "7000 5 6");
+    common::File f = common::File::OpenRead(dir / "netst.log");
+    netchart::ReadTrafficSamples(f);
+    std::ofstream(dir / "netst.log", std::ios::app) << "7060 8 9\n";
+    ASSERT_EQ(netchart::TrafficSampleCount, 101);
+    EXPECT_EQ(netchart::TrafficSampleAt(100), (TrafficSample{7000, 5, 6}));
+    EXPECT_EQ(netchart::TrafficSampleAt(99), (TrafficSample{1000 + 60 * 99, 99, 198}));
+}
+
+TEST(ReadTrafficSamples, ALogThatLostItsLinesEndsTheRun) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", Lines(0, 500));
+    common::File f = common::File::OpenRead(dir / "netst.log");
+    netchart::ReadTrafficSamples(f);
+    sandbox::WriteFile(dir / "netst.log", Lines(0, 10));
+    EXPECT_EXIT(netchart::TrafficSampleAt(400), ::testing::ExitedWithCode(EIO), "");
 }
 
 TEST(ReadTrafficSamples, ALogWithoutAnAcceptedLineLeavesTheTableEmpty) {

@@ -1,0 +1,178 @@
+#!/bin/bash
+# Times a chart program on a long log against `wc -l` on the same file and,
+# for netchart, against `rrdtool graph` of the same ten hours from a
+# round-robin database of the same history, in interleaved rounds; prints
+# medians, ratios to `wc -l` and peak resident memory.
+#
+#   bench/run.sh netchart|tempchart [build] [rounds] [lines]
+#
+#   build   a build with sandboxed programs (default build/, from the test
+#           preset); the log goes to that build's sandbox, so do not run this
+#           while that build's tests run
+#   rounds  at least 15 (default 21)
+#   lines   of the log (default 2,000,000 for netchart, 525,600 for
+#           tempchart); a 4,000,000-line netchart log shows whether the cost
+#           per line stays the same
+#
+# Logs and the RRD are made once and kept in <build>/bench-cache/, the
+# traffic history again when its newest line is more than an hour old. Peak
+# memory needs GNU time (Debian package "time"), the comparison rrdtool
+# (package "rrdtool"); neither is needed by the programs.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+chart=${1:-}
+build=$(realpath "${2:-$here/build}")
+rounds=${3:-21}
+case $chart in
+netchart) lines=${4:-2000000} log_name=netst.log size=260454 ;;
+tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
+*)
+    sed -n '2,20s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+    ;;
+esac
+program=$build/sandbox-bin/$chart
+[[ -x $program ]] || { echo "no $chart at $program (cmake --workflow --preset test)" >&2; exit 1; }
+((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "peak memory needs GNU time: apt-get install time" >&2; exit 1; }
+if [[ $chart == netchart ]] && ! command -v rrdtool >/dev/null; then
+    echo "the comparison needs rrdtool: apt-get install rrdtool" >&2
+    exit 1
+fi
+
+cache=$build/bench-cache
+mkdir -p "$cache"
+kept=$cache/$chart-$lines.log
+now=$(date +%s)
+
+# One line a minute up to just before now. The link is redialled once a day
+# (a short run of failed readings, then counters from 0 again), the machine
+# is off now and then for a few hours, and traffic comes in bursts.
+make_traffic_log() {
+    awk -v n="$lines" -v end="$now" 'BEGIN {
+        srand(20261222)
+        t = end - 30 - n * 60
+        for (i = 50000; i < n; i += 97001) t -= 60 * pause(i)
+        rx = 0; tx = 0
+        for (i = 0; i < n; i++) {
+            t += 60
+            if (i % 97001 == 50000) t += 60 * pause(i)  # switched off
+            if (i % 1440 == 700) { print t, -1, -1; rx = 0; tx = 0; continue }  # redial
+            burst = rand() < 0.02 ? 40000000 : 600000
+            rx += int(rand() * burst); tx += int(rand() * burst / 8)
+            if (rx > 2147483647) rx = 0
+            if (tx > 2147483647) tx = 0
+            printf "%d %d %d\n", t, rx, tx
+        }
+    }
+    function pause(i) { return 60 + (int(i / 97001) * 37) % 240 }'
+}
+
+# A daily swing and a slower drift, so every column has its own curve.
+make_temperature_log() {
+    awk -v n="$lines" -v last="$now" 'BEGIN {
+        first = last - (n - 1) * 60
+        for (i = 0; i < n; i++) {
+            day = sin(i * 6.2831853 / 1440); drift = sin(i / 9000)
+            printf "%d %d %d %d\n", first + i * 60, 52 + 9 * day + 4 * drift,
+                34 + 3 * day, 41 + 5 * day - 2 * drift
+        }
+    }'
+}
+
+# The same history as an RRD: one-minute step, a row for every line, the
+# failed readings unknown. rrdtool reads its commands from standard input.
+make_rrd() {
+    local first
+    first=$(head -n 1 "$kept" | cut -d ' ' -f 1)
+    rm -f "$cache/netst.rrd"
+    rrdtool create "$cache/netst.rrd" --start $((first - 60)) --step 60 \
+        DS:rx:COUNTER:120:U:U DS:tx:COUNTER:120:U:U "RRA:AVERAGE:0.5:1:$lines"
+    awk -v rrd="$cache/netst.rrd" '{
+        v = v " " $1 ":" ($2 < 0 ? "U" : $2) ":" ($3 < 0 ? "U" : $3)
+        if (NR % 2000 == 0) { print "update " rrd v; v = "" }
+    } END { if (v != "") print "update " rrd v }' "$kept" | rrdtool - >/dev/null
+}
+
+newest=0
+[[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
+# tempchart shows the current UTC day only.
+[[ $chart == tempchart ]] && ((now / 86400 != newest / 86400)) && newest=0
+if ((now - newest > 3600)); then
+    echo "writing $lines lines to $kept" >&2
+    if [[ $chart == netchart ]]; then make_traffic_log >"$kept"; else make_temperature_log >"$kept"; fi
+    rm -f "$cache/netst.rrd"
+fi
+if [[ $chart == netchart && ! -s $cache/netst.rrd ]]; then
+    echo "building $cache/netst.rrd once (a minute or two)" >&2
+    make_rrd
+fi
+log=$build/sandbox/home/tovik/develop/moxbrel/$log_name
+mkdir -p "$(dirname "$log")"
+rm -rf -- "$log"
+ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
+end=$(tail -n 1 "$log" | cut -d ' ' -f 1)
+out=$cache/$chart.bmp
+
+# The chart in one mode: "" (no parameter) or "2".
+run_chart() { "$program" ${1:+"$1"} >"$out"; }
+run_wc() { wc -l "$log" >/dev/null; }
+# Ten hours, 600 by 120, of the same history, ending where the log ends.
+run_rrdtool() {
+    rrdtool graph "$cache/netst.png" --start $((end - 36000)) --end "$end" \
+        --width 600 --height 120 DEF:rx="$cache/netst.rrd":rx:AVERAGE \
+        DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF >/dev/null
+}
+
+# Microseconds of one call of a function.
+micros() {
+    local t0=$EPOCHREALTIME
+    "$@"
+    local t1=$EPOCHREALTIME
+    echo $((${t1/./} - ${t0/./}))
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Peak resident KiB of a command, the median of five runs.
+peak() {
+    local runs=()
+    for _ in 1 2 3 4 5; do runs+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null)"); done
+    median "${runs[@]}"
+}
+
+echo "log: $log ($(wc -c <"$log") bytes, $(wc -l <"$log") lines)"
+modes=("")
+[[ $chart == netchart ]] && modes=("" 2)
+run_chart "" && run_wc  # the page cache
+[[ $(wc -c <"$out") -eq $size ]] || { echo "unexpected picture size $(wc -c <"$out")" >&2; exit 1; }
+
+declare -A times
+names=()
+for mode in "${modes[@]}"; do names+=("$chart${mode:+ $mode}"); done
+names+=("wc -l")
+[[ $chart == netchart ]] && names+=("rrdtool graph")
+for ((r = 0; r < rounds; r++)); do
+    for mode in "${modes[@]}"; do
+        times["$chart${mode:+ $mode}"]+=" $(micros run_chart "$mode")"
+    done
+    times["wc -l"]+=" $(micros run_wc)"
+    [[ $chart == netchart ]] && times["rrdtool graph"]+=" $(micros run_rrdtool)"
+done
+
+# shellcheck disable=SC2086
+wc_median=$(median ${times["wc -l"]})
+printf '%-16s %10s %9s %12s\n' "$rounds rounds" "median ms" "ratio" "peak MiB"
+for name in "${names[@]}"; do
+    # shellcheck disable=SC2086
+    m=$(median ${times[$name]})
+    case $name in
+    "wc -l") kib=$(peak wc -l "$log") ;;
+    "rrdtool graph") kib=$(peak rrdtool graph "$cache/netst.png" --start $((end - 36000)) --end "$end" \
+        --width 600 --height 120 DEF:rx="$cache/netst.rrd":rx:AVERAGE \
+        DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF) ;;
+    "$chart") kib=$(peak "$program") ;;
+    *) kib=$(peak "$program" "${name#"$chart "}") ;;
+    esac
+    awk -v n="$name" -v m="$m" -v w="$wc_median" -v k="$kib" \
+        'BEGIN { printf "%-16s %10.1f %9.2f %12.1f\n", n, m / 1000, m / w, k / 1024 }'
+done
