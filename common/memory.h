@@ -2,12 +2,22 @@
 
 #include <cstddef>
 
+// Memory for the charts' big tables. Performance-critical: the figures are in
+// README.md, "Benchmarks" (bench/run.sh).
 namespace common {
 
+// The size of the kernel's transparent huge pages on x86-64 and arm64.
+inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+// Asks the kernel to back the whole huge pages inside [start, start + length)
+// with huge pages when they are first touched: one fault and one clearing
+// instead of 512. A hint only: where the kernel offers none, or on a system
+// without the call, nothing changes but the speed.
+void PreferHugePages(void* start, std::size_t length);
+
 // A zeroed table of `bytes` for the rest of the run, never freed, or null when
-// there is no memory for it. Where the system offers huge pages the table
-// asks for them: a big table written from end to end then costs a handful of
-// page faults instead of one every 4 KiB.
+// there is no memory for it. It starts on a huge page and asks for huge
+// pages (PreferHugePages); without the calls it is plain calloc memory.
 void* RunLongTable(std::size_t bytes);
 
 }  // namespace common

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "common/hugepages.h"
+#include "common/memory.h"
 #include "netchart/bitmap/bitmap.h"
 #include "tempchart/pixels.h"
 #include "tempchart/samples.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/hugepages.h"
+#include "common/memory.h"
 #include "netchart/bitmap/border.h"
 
 namespace tempchart {

@@ -56,12 +56,15 @@ setup)
     owner=$1
     shift
     unshare -m true 2>/dev/null || skip "unshare -m does not work here"
-    exec unshare -m sh -c '
+    # The folder that carries /var across is made (and removed) out here:
+    # inside, a tmpfs lies over it until the namespace ends.
+    keep=$(mktemp -d)
+    status=0
+    unshare -m sh -c '
         set -e
-        owner=$1
-        shift
+        keep=$1 owner=$2
+        shift 2
         mount --make-rprivate /
-        keep=$(mktemp -d)
         mount -t tmpfs moxbrel "$keep"
         mkdir "$keep/var"
         mount --bind /var "$keep/var"
@@ -84,7 +87,9 @@ setup)
             mkdir /home/tovik
             chown "$owner" /home/tovik
         fi
-        exec "$@"' sh "$owner" "$@"
+        exec "$@"' sh "$keep" "$owner" "$@" || status=$?
+    rmdir "$keep"
+    exit $status
     ;;
 *)
     echo "inns.sh: unknown mode $mode" >&2

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/hugepages.h"
+#include "common/memory.h"
 #include "netchart/bitmap/bitmap.h"
 #include "tempchart/pixels.h"
 #include "tempchart/samples.h"
