@@ -17,6 +17,12 @@ bool FileExists(const std::string& path) {
     return errno != ENOENT;
 }
 
+bool LogExists(const std::string& path) {
+    if (FileExists(path)) return true;
+    WriteStdout("The file does not exist: \"" + path + "\".\n");
+    return false;
+}
+
 int OpenRegular(const std::string& path, int flags, mode_t mode) {
     int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
     if (fd < 0) return -1;

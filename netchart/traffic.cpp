@@ -61,10 +61,7 @@ bool ParseTrafficLine(std::string_view line, TrafficSample& sample) {
 }
 
 bool LoadTrafficLog() {
-    if (!common::FileExists(paths::kLog)) {
-        common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");
-        return false;
-    }
+    if (!common::LogExists(paths::kLog)) return false;
     // The table keeps the log open until the run ends, to read the
     // counters of the samples the chart looks up.
     common::File log = common::File::OpenRead(paths::kLog);

@@ -1,15 +1,16 @@
 #!/bin/sh
 # Installs what is missing, then builds everything in build/ with warnings
-# as errors and runs all the tests, then runs them once more in
-# build-sanitize/ under the address and undefined-behaviour sanitizers.
-# Then the man pages and the Debian package are checked (scripts/package-check.sh).
-# Last, the fuzz targets: built with clang in build-fuzz/, their seed corpus
+# as errors and runs all the tests; runs them once more in build-sanitize/
+# under the address and undefined-behaviour sanitizers, and once more built
+# by clang 14 in build-clang/ (warnings as errors there too). Then the man
+# pages and the Debian package are checked (scripts/package-check.sh). Last,
+# the fuzz targets: built with clang in build-fuzz/, their seed corpus
 # replayed, then each run for 20 seconds (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --workflow --preset test
 cmake --workflow --preset sanitize
-
+cmake --workflow --preset clang
 scripts/package-check.sh
 scripts/fuzz.sh

@@ -148,10 +148,7 @@ void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
 }
 
 bool LoadTemperatureLog() {
-    if (!common::FileExists(paths::kLog)) {
-        common::WriteStdout("The file does not exist: \"" + paths::kLog + "\".\n");
-        return false;
-    }
+    if (!common::LogExists(paths::kLog)) return false;
     common::File file = common::File::OpenRead(paths::kLog);
     ReadTemperatureSamples(file);
     file.Close();

@@ -55,23 +55,37 @@ TEST(AppendLogLine, NewLogGetsTheBitsOfANewFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// The log opened with `flags` and locked whole (`type`) by this process, as
+// another run or a reader would hold it; -1 when that fails.
+int LockedLog(const std::string& log, int flags, short type) {
+    int fd = ::open(log.c_str(), flags);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// A sampler's append in a child process, which holds no lock of ours.
+pid_t AppendInChild(const std::string& log, std::string_view line) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        common::AppendLogLine(log, line);
+        ::_exit(0);
+    }
+    return pid;
+}
+
 // Two runs found the log torn at once; the other one is mending it (and
 // holds the lock) while this one appends. Only one line feed may go in.
 TEST(AppendLogLine, RunsThatMendATornLogTogetherAddOneLineFeed) {
     TempDir dir;
     std::string log = dir / "x.log";
     sandbox::WriteFile(log, "1 2 3\n4 5");
-    int other = ::open(log.c_str(), O_RDWR | O_APPEND);
+    int other = LockedLog(log, O_RDWR | O_APPEND, F_WRLCK);
     ASSERT_GE(other, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_SETLKW, &lock), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        common::AppendLogLine(log, "7 8 9");
-        ::_exit(0);
-    }
+    pid_t pid = AppendInChild(log, "7 8 9");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(::write(other, "\n6 6 6\n", 7), 7);
     ::close(other);
@@ -86,17 +100,9 @@ TEST(AppendLogLine, ALockNobodyLetsGoDoesNotHoldTheSampleBack) {
     TempDir dir;
     std::string log = dir / "x.log";
     sandbox::WriteFile(log, "1 2 3\n4 5");
-    int other = ::open(log.c_str(), O_RDONLY);
+    int other = LockedLog(log, O_RDONLY, F_RDLCK);
     ASSERT_GE(other, 0);
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_SETLK, &lock), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        common::AppendLogLine(log, "7 8 9");
-        ::_exit(0);
-    }
+    pid_t pid = AppendInChild(log, "7 8 9");
     int status = 0;
     pid_t done = 0;
     for (int i = 0; i < 500 && done == 0; ++i) {  // 10 s at most
