@@ -20,8 +20,13 @@ struct ColumnPair {
 
 enum class ColumnMark : std::uint8_t { Value, NoData, LinkDown };
 
+// Written by CountTrafficColumns (ScaleTrafficColumns turns the counts into
+// heights in place); read by FindPeakTraffic and the series drawing.
 extern ColumnPair ColumnTraffic[kColumns];
+// Written by CountTrafficColumns, which draws each band as it marks the
+// column; kept so that a test can see what each column was.
 extern ColumnMark ColumnMarks[kColumns];
+// Set by DrawTrafficChart from FindPeakTraffic; read by the scale.
 extern std::int32_t PeakTraffic;
 
 // At most `cap`; a count that went down or did not move counts 1 byte.

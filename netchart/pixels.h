@@ -25,10 +25,12 @@ inline constexpr int kFrameWidth = 620;
 inline constexpr int kFrameHeight = 140;
 inline constexpr int kFrameMargin = 10;
 
-// [column][row], row 0 at the top.
+// [column][row], row 0 at the top. Drawn by the clearing, the column bands,
+// the scale and the series; read by ComposeTrafficFrame.
 extern Colour TrafficChart[kChartWidth][kChartHeight];
 // [x][y]; black when the program starts, and its ring is never painted
-// other than by the border blend.
+// other than by the border blend. Written by ComposeTrafficFrame, read by
+// WriteTrafficBitmap.
 extern Colour TrafficFrame[kFrameWidth][kFrameHeight];
 
 struct ColourParts {

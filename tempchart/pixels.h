@@ -16,8 +16,10 @@ using scarr = std::uint32_t[1440][kChartRows];
 using sc_fr_arr = std::uint32_t[kFrameWidth][kFrameHeight];
 
 // The chart area [column][row], row 0 at the top, and the finished picture
-// [x][y] with the chart at (10, 10) inside its border; drawn and read only
-// by tempchart's own passes. They lie together at the start of a huge page
+// [x][y] with the chart at (10, 10) inside its border. The chart is drawn by
+// the series passes (clearing, bands, grid, curves) and read by
+// ComposeTemperatureFrame, which writes the frame that
+// WriteTemperatureBitmap reads. They lie together at the start of a huge page
 // (see PreferHugePages), so that most of their 2.4 MB comes in one fault.
 struct alignas(common::kHugePage) PixelTables {
     scarr chart;
