@@ -8,6 +8,8 @@
 # - creates the project folder, its data/ folder and the web folder, owned by
 #   the project's user (the owner of /home/tovik), and the sample template
 #   unless one is there;
+# - removes the programs' scratch files in /tmp that belong to another user
+#   (a root schedule's leftovers), which the user's runs could not replace;
 # - prints the crontab to install for that user. Nothing of the schedule
 #   runs as root.
 #
@@ -95,6 +97,18 @@ elif [ ! -d "$web" ]; then
 elif [ "$(stat -c %u "$web")" -ne "$uid" ]; then
     echo "note: $web is not $user's; the schedule needs to write there (chown $user $web)"
 fi
+
+# The programs' scratch files in /tmp are made anew by every run, which
+# renames a fresh file over each name. In sticky /tmp a file of another
+# owner (left by a root schedule, or planted) cannot be replaced, and every
+# run of the user's would fail: such a file, or a link, goes; rm never
+# follows a link.
+for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.txt; do
+    if { [ -e "$f" ] || [ -L "$f" ]; } && [ "$(stat -c %u "$f")" -ne "$uid" ]; then
+        rm -f "$f"
+        echo "removed $f, left by another user"
+    fi
+done
 
 # The home folder is the user's: what is done there is done as the user.
 cd /

@@ -197,13 +197,26 @@ TEST_F(RealTools, SetupPlacesEverythingForTheUserOnceAndNeverFollowsALink) {
         "mkdir -p /home/tovik/develop/moxbrel/data; echo mine > "
         "/home/tovik/develop/moxbrel/data/index.htm; chown -R 4242:4243 /home/tovik/develop; " +
             kSetup + "; ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; " +
-            "cat /home/tovik/develop/moxbrel/data/index.htm");
+            "cat /home/tovik/develop/moxbrel/data/index.htm; "
+            "test ! -e /tmp/moxbrel-victim || echo followed a link");
     EXPECT_NE(r.out.find("/usr/local/bin/sensors -> /tmp/moxbrel-victim"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("/etc/sensors.d/moxbrel.conf -> /tmp/moxbrel-victim"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\nmine\n"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists("/tmp/moxbrel-victim"));
+    EXPECT_EQ(r.out.find("followed a link"), std::string::npos) << r.out;
+
+    // Scratch files that a root schedule left in /tmp would make every run
+    // of the user's fail (a file of another owner in sticky /tmp cannot be
+    // replaced): the setup removes them, and keeps the user's own.
+    r = RunSetup("4242:4243",
+                 "touch /tmp/mxntmp /tmp/collect.txt; ln -s /etc/passwd /tmp/mxptmp; "
+                 "touch /tmp/tempst.tmp; chown -h 4242:4243 /tmp/tempst.tmp; " +
+                     kSetup + "; ls -a /tmp; test -e /etc/passwd && echo passwd kept");
+    for (const char* gone : {"\nmxntmp\n", "\ncollect.txt\n", "\nmxptmp\n"})
+        EXPECT_EQ(r.out.find(gone), std::string::npos) << gone << r.out;
+    EXPECT_NE(r.out.find("\ntempst.tmp\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("passwd kept"), std::string::npos) << r.out;
 
     // Project folders left behind by root: the user could not write the
     // logs there, so the setup says so and fails.
