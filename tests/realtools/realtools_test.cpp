@@ -23,8 +23,11 @@ const char kMoment[] = "2026-12-22 12:00:00";
 const std::string kStamp = "1797940800";
 constexpr int kSkip = 77;
 
-sandbox::RunResult InNamespace(std::vector<std::string> args) {
-    return sandbox::Run(kHelper, {std::move(args), kMoment});
+// The programs run with the clock stopped at kMoment. The setup runs with
+// the real clock: faketime's shared state, made by root, is not open to the
+// user that the setup becomes, and its tools would fail now and then.
+sandbox::RunResult InNamespace(std::vector<std::string> args, bool frozen_clock = true) {
+    return sandbox::Run(kHelper, {std::move(args), frozen_clock ? kMoment : ""});
 }
 
 #define SKIP_WITHOUT(tool)                                           \
@@ -138,7 +141,7 @@ const std::string kList =
     "/home/tovik/develop/moxbrel/data/index.htm; ";
 
 sandbox::RunResult RunSetup(const std::string& owner, const std::string& script) {
-    return InNamespace({"setup", owner, "sh", "-c", kStage + script});
+    return InNamespace({"setup", owner, "sh", "-c", kStage + script}, false);
 }
 
 TEST_F(RealTools, SetupRefusesAHomeFolderThatIsMissingOrRoots) {
