@@ -9,8 +9,8 @@
 #       hwmon folders of <tree> (copied in name order) and a tmpfs over
 #       /etc/sensors.d holds the label file <labels>;
 #   inns.sh setup <home owner uid:gid|none> <command...>
-#       a private mount namespace with empty tmpfs over /home, /usr/local,
-#       /etc/sensors.d and /tmp, and no /var/www (a tmpfs over /var carries the
+#       a private mount namespace with empty tmpfs over /home, /usr/local
+#       and /etc/sensors.d, and no /var/www (a tmpfs over /var carries the
 #       machine's other /var folders), and /home/tovik owned as given.
 #
 # Exit status 77 with a message on standard output: the machine does not
@@ -79,7 +79,7 @@ setup)
                 mount --bind "$entry" "/var/$name"
             fi
         done
-        for d in /home /usr/local /etc/sensors.d /tmp; do
+        for d in /home /usr/local /etc/sensors.d; do
             mount -t tmpfs moxbrel "$d"
         done
         mkdir -p /usr/local/bin

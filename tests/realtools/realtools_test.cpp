@@ -133,7 +133,10 @@ const std::string kStage =
     "; mkdir -p $P/share/moxbrel $P/share/doc/moxbrel/examples/sensors.d"
     "; cp $S/scripts/machine-setup.sh $S/statuspage/template/index.htm $P/share/moxbrel/"
     "; cp $S/contrib/crontab $S/contrib/sensors-wrapper $P/share/doc/moxbrel/examples/"
-    "; cp $S/contrib/sensors.d/moxbrel.conf $P/share/doc/moxbrel/examples/sensors.d/; ";
+    "; cp $S/contrib/sensors.d/moxbrel.conf $P/share/doc/moxbrel/examples/sensors.d/"
+    // A /tmp of the namespace's own, laid only now: the source may lie in
+    // the machine's /tmp.
+    "; mount -t tmpfs moxbrel /tmp; ";
 const std::string kSetup = "sh /usr/local/share/moxbrel/machine-setup.sh >/dev/null 2>&1";
 const std::string kList =
     "find /home /var/www /etc/sensors.d /usr/local/bin -printf '%M %U:%G %p %l\\n' | sort; "
