@@ -89,7 +89,7 @@ void ClearTemperatureChart() {
     // The first touch of the pixel tables. Performance-critical: 2.4 MB in
     // 4 KiB pages cost about 600 faults, a fifth of a whole run on the
     // one-year log (801 faults and 13.1 ms a run, 294 and 10.8 ms with the
-    // huge page; bench/tempchart.sh).
+    // huge page; bench/run.sh tempchart).
     common::PreferHugePages(&Pixels, sizeof Pixels.chart + sizeof Pixels.frame);
     for (int c = 0; c < kChartColumns; ++c) {
         std::uint32_t colour = c % 60 == 0 ? kGridColour : kBackground;

@@ -45,7 +45,7 @@ std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, double weight) {
 // 0.5 ms with the tables and 2.3 ms blending every fill pixel plainly, a
 // series-2 pass 0.07 ms against 0.39 ms; whole runs, interleaved (41
 // rounds, medians), take 1.17 times as long without them. Time the passes
-// and run bench/tempchart.sh before changing it.
+// and run bench/run.sh tempchart before changing it.
 struct ScaleTable {
     double factor = -1;
     std::uint8_t byte[256];

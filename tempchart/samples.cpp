@@ -43,7 +43,7 @@ constexpr std::uint64_t kSpreadAt16 = 0x00090900;
 // Loading the one-year log (525,600 lines, all in this shape), timed around
 // ReadTemperatureSamples, interleaved, 21 rounds, medians: 10.8 ms before,
 // 6.7 ms with these words (0.62) on a busy machine; about 6.6 and 4.1 ms on
-// a quiet one, 0.85 ms of that the reads. Run bench/tempchart.sh before
+// a quiet one, 0.85 ms of that the reads. Run bench/run.sh tempchart before
 // changing it.
 inline bool UsualLine(const char* p, Report& r) {
     // The word layouts above hold where the first byte loads lowest.
