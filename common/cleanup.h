@@ -3,10 +3,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <string>
 #include <string_view>
-
-#include "common/usage.h"
 
 // What a run undoes when it ends early, by a failure exit or by SIGTERM,
 // SIGINT or SIGHUP: it removes its fresh, half-written file and ends the
@@ -14,18 +11,12 @@
 // at any time; both live in fixed storage, so a signal handler can use them.
 namespace common {
 
-// Called first by every program but mxtime (through StartRun). A reader
-// that goes away makes a write fail with EPIPE instead of killing the run.
-// SIGTERM, SIGINT and SIGHUP undo what is pending, then end the run as killed by that signal (one that
-// was ignored when the run started, as under nohup, stays ignored).
+// Called first by every program but mxtime (through StartRun, see
+// common/start.h). A reader that goes away makes a write fail with EPIPE
+// instead of killing the run. SIGTERM, SIGINT and SIGHUP undo what is
+// pending, then end the run as killed by that signal (one that was ignored
+// when the run started, as under nohup, stays ignored).
 void HandleSignals();
-
-// The first call of every program but mxtime: HandleSignals, then the
-// answer to --help or --version (see common/usage.h).
-inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)()) {
-    HandleSignals();
-    AnswerHelpOrVersion(argc, argv, program, usage);
-}
 
 // Holds SIGTERM, SIGINT and SIGHUP back for its lifetime, so that a file
 // created and its registration (or a tool started and its group) happen

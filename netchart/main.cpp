@@ -1,8 +1,8 @@
 // netchart: the traffic of the last 600 minutes (or, with "2", 150 hours) of
 // netst.log as a 620 by 140 bitmap on standard output.
-#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/fail.h"
+#include "common/start.h"
 #include "netchart/chart.h"
 #include "netchart/paths.h"
 #include "netchart/traffic.h"

@@ -1,8 +1,8 @@
 // netsampler: one traffic sample of ppp0 per run, appended to the traffic log.
-#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/start.h"
 #include "netsampler/capture.h"
 #include "netsampler/paths.h"
 

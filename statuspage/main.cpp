@@ -2,7 +2,7 @@
 // file and fills the page template with them.
 #include <string>
 
-#include "common/cleanup.h"
+#include "common/start.h"
 #include "statuspage/collected.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"

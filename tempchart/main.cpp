@@ -1,7 +1,7 @@
 // tempchart: the current UTC day's three temperatures as a 1460 by 220 bitmap
 // on standard output, one column a minute.
-#include "common/cleanup.h"
 #include "common/clock.h"
+#include "common/start.h"
 #include "tempchart/chart.h"
 #include "tempchart/paths.h"
 #include "tempchart/samples.h"

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "common/cleanup.h"
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/start.h"
 #include "tempsampler/paths.h"
 #include "tempsampler/sensors.h"
 
