@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <string_view>
+
+#include "common/file.h"
+#include "common/linereader.h"
 
 // What every fuzz target shares: the input handed over as a file, as the
 // programs read their logs and reports, and the one way to report a
@@ -73,6 +77,25 @@ inline std::string_view NextLine(std::string_view text, std::size_t& at) {
         at += cr_lf ? 2 : 1;
     }
     return line;
+}
+
+// The plain reading a chart's log reader is held to: every line of the file
+// through the line reader and `check` (which fills a sample and says whether
+// the line is accepted), the newest `capacity` accepted samples kept in
+// order.
+template <typename Sample, typename Check>
+std::deque<Sample> NewestAccepted(const std::string& path, std::size_t capacity, Check check) {
+    std::deque<Sample> kept;
+    common::File file = common::File::OpenRead(path);
+    common::LineReader lines(file);
+    while (!lines.AtEnd()) {
+        Sample sample{};
+        if (!check(lines.ReadLine(), sample)) continue;
+        kept.push_back(sample);
+        if (kept.size() > capacity) kept.pop_front();
+    }
+    file.Close();
+    return kept;
 }
 
 }  // namespace fuzz

@@ -8,7 +8,6 @@
 #include <deque>
 
 #include "common/file.h"
-#include "common/linereader.h"
 #include "fuzz/input.h"
 #include "tempchart/samples.h"
 
@@ -17,18 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t capacity = data[0] % 16 + 1;
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
-    std::deque<tempchart::Report> kept;
-    common::File plain = common::File::OpenRead(path);
-    common::LineReader lines(plain);
-    while (!lines.AtEnd()) {
-        tempchart::Report r{};
-        if (!tempchart::CheckTemperatureLine(lines.ReadLine(), r.Stamp, r.Temps[0], r.Temps[1],
-                                             r.Temps[2]))
-            continue;
-        kept.push_back(r);
-        if (kept.size() > static_cast<std::size_t>(capacity)) kept.pop_front();
-    }
-    plain.Close();
+    const std::deque<tempchart::Report> kept = fuzz::NewestAccepted<tempchart::Report>(
+        path, static_cast<std::size_t>(capacity), [](std::string_view line, tempchart::Report& r) {
+            return tempchart::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1],
+                                                   r.Temps[2]);
+        });
 
     common::File log = common::File::OpenRead(path);
     tempchart::ReadTemperatureSamples(log, capacity);

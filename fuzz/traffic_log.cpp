@@ -7,7 +7,6 @@
 #include <deque>
 
 #include "common/file.h"
-#include "common/linereader.h"
 #include "fuzz/input.h"
 #include "netchart/traffic.h"
 
@@ -16,16 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t capacity = data[0] % 16 + 1;
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
-    std::deque<netchart::TrafficSample> kept;
-    common::File plain = common::File::OpenRead(path);
-    common::LineReader reader(plain);
-    while (!reader.AtEnd()) {
-        netchart::TrafficSample sample{};
-        if (!netchart::ParseTrafficLine(reader.ReadLine(), sample)) continue;
-        kept.push_back(sample);
-        if (kept.size() > static_cast<std::size_t>(capacity)) kept.pop_front();
-    }
-    plain.Close();
+    const std::deque<netchart::TrafficSample> kept = fuzz::NewestAccepted<netchart::TrafficSample>(
+        path, static_cast<std::size_t>(capacity), netchart::ParseTrafficLine);
 
     // The table takes the log over: it reads the counters again from it.
     common::File log = common::File::OpenRead(path);
