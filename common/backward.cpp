@@ -1,0 +1,179 @@
+#include "common/backward.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/fail.h"
+#include "common/shortstring.h"
+
+namespace common {
+
+std::int64_t RegularSize(File& file) {
+    struct stat st;
+    if (::fstat(file.fd(), &st) != 0) IoFailErrno("read", file.path());
+    return S_ISREG(st.st_mode) ? std::int64_t{st.st_size} : -1;
+}
+
+SpanLine LineAt(const char* p, const char* end) {
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const char* stop = lf ? lf : end;
+    const char* cr =
+        static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+    if (cr) stop = cr;
+    std::string_view text = CutShort({p, static_cast<std::size_t>(stop - p)});
+    if (stop == end) return {text, end, false};
+    const char* next = stop + 1;
+    if (*stop == '\r' && next < end && *next == '\n') ++next;
+    return {text, next, true};
+}
+
+BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size)
+    : file_(file),
+      block_(std::max<std::size_t>(block_size, 1)),
+      buf_(block_ + kCarryMax + kLookAhead),
+      read_from_(size),
+      given_from_(size),
+      base_(buf_.size() - kLookAhead) {}
+
+void BackwardReader::ReadAt(char* to, std::int64_t offset, std::size_t n) {
+    while (n > 0) {
+        ssize_t got = ::pread(file_.fd(), to, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) IoFailErrno("read", file_.path());
+        // The log is only ever appended to: bytes it had must still be there.
+        if (got == 0) IoFail(EIO, "read", file_.path());
+        to += got;
+        offset += got;
+        n -= static_cast<std::size_t>(got);
+    }
+}
+
+void BackwardReader::Settle() {
+    const std::size_t carried = static_cast<std::size_t>(given_from_ - read_from_) + kLookAhead;
+    const std::size_t to = buf_.size() - carried;
+    if (base_ != to) std::memmove(buf_.data() + to, buf_.data() + base_, carried);
+    base_ = to;
+}
+
+bool BackwardReader::Previous(Span& span) {
+    for (;;) {
+        if (given_from_ == 0) return false;
+        Settle();
+        if (read_from_ > 0 && given_from_ - read_from_ > std::int64_t{kCarryMax})
+            return LongLine(span);
+        if (read_from_ > 0) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(block_), read_from_));
+            ReadAt(buf_.data() + base_ - n, read_from_ - static_cast<std::int64_t>(n), n);
+            base_ -= n;
+            read_from_ -= static_cast<std::int64_t>(n);
+        }
+        const char* data = buf_.data() + base_;
+        const auto given = static_cast<std::size_t>(given_from_ - read_from_);
+        std::size_t start = 0;
+        if (read_from_ > 0) {
+            // The first line start after the first byte read: that byte may
+            // end a line, or be the LF of a CR LF, only the bytes before it
+            // tell. The byte at `given` is known (look ahead or padding).
+            start = given;
+            for (std::size_t i = 0; i < given; ++i) {
+                const char c = data[i];
+                if (c != '\n' && c != '\r') continue;
+                start = i + (c == '\r' && data[i + 1] == '\n' ? 2 : 1);
+                break;
+            }
+            if (start >= given) continue;  // inside one line: read further back
+        }
+        span = {data + start, data + given, read_from_ + static_cast<std::int64_t>(start)};
+        given_from_ = span.offset;
+        return true;
+    }
+}
+
+bool BackwardReader::LongLine(Span& span) {
+    // The line that ends where the last span began starts before the bytes
+    // read and is longer than kCarryMax: only its first 255 characters and
+    // its end count.
+    const char* data = buf_.data() + base_;
+    const auto given = static_cast<std::size_t>(given_from_ - read_from_);
+    char tail[2 + kLookAhead];
+    std::size_t end_length = 0;
+    if (data[given - 1] == '\n')
+        end_length = data[given - 2] == '\r' ? 2 : 1;
+    else if (data[given - 1] == '\r')
+        end_length = 1;
+    std::memcpy(tail, data + given - end_length, end_length + kLookAhead);
+
+    std::int64_t start = 0;
+    for (std::int64_t at = read_from_; at > 0;) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block_), at));
+        at -= static_cast<std::int64_t>(n);
+        ReadAt(buf_.data(), at, n);
+        const auto* lf = static_cast<const char*>(::memrchr(buf_.data(), '\n', n));
+        const auto* cr = static_cast<const char*>(::memrchr(buf_.data(), '\r', n));
+        const char* last = std::max(lf, cr);  // null when neither is there
+        if (last != nullptr) {
+            start = at + (last - buf_.data()) + 1;
+            break;
+        }
+    }
+    const std::size_t total = kShortMax + end_length + kLookAhead;
+    base_ = buf_.size() - total;
+    ReadAt(buf_.data() + base_, start, kShortMax);
+    std::memcpy(buf_.data() + base_ + kShortMax, tail, end_length + kLookAhead);
+    span = {buf_.data() + base_, buf_.data() + base_ + kShortMax + end_length, start};
+    read_from_ = given_from_ = start;
+    return true;
+}
+
+namespace {
+
+// The same for what cannot be read backward: every byte, going forward.
+std::optional<std::string> LastEndedLineForward(File& file) {
+    std::optional<std::string> last;
+    std::string line;
+    char previous = 0;
+    char block[1 << 16];
+    while (std::size_t n = file.Read(block, sizeof block)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = block[i];
+            if (c == '\n' && previous == '\r') {
+                // The LF of a CR LF: the line ended at the CR.
+            } else if (c == '\n' || c == '\r') {
+                last = line;
+                line.clear();
+            } else if (line.size() < kShortMax) {
+                line += c;
+            }
+            previous = c;
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
+std::optional<std::string> LastEndedLine(File& file) {
+    const std::int64_t size = RegularSize(file);
+    if (size < 0) return LastEndedLineForward(file);
+    BackwardReader reader(file, size, 4096);
+    BackwardReader::Span span;
+    while (reader.Previous(span)) {
+        std::optional<std::string> found;
+        for (const char* p = span.begin; p < span.end;) {
+            SpanLine line = LineAt(p, span.end);
+            if (line.ended) found = std::string(line.text);
+            p = line.next;
+        }
+        if (found) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace common

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file.h"
+
+// Reading a log from its end: a chart needs only its newest lines, and the
+// logs are never rotated, so a reader that starts at the end costs the same
+// however old the log is. Lines are split exactly as LineReader splits them
+// going forward (LF, CR or CR LF; the 255-character cut; a last line without
+// its end).
+//
+// Performance-critical: both charts read their logs through it (bench/run.sh
+// scale; figures in README.md, "Benchmarks").
+namespace common {
+
+// The size of a regular file, or -1 for anything else (a pipe, a directory),
+// which a reader going backward cannot take.
+std::int64_t RegularSize(File& file);
+
+// One line of a span, as LineReader would give it.
+struct SpanLine {
+    std::string_view text;  // cut to 255 characters
+    const char* next;       // where the next line starts
+    bool ended;             // false only for a last line without its end
+};
+
+// The line that starts at `p`, in a span that ends at `end`.
+SpanLine LineAt(const char* p, const char* end);
+
+// The lines of the first `size` bytes of a regular file (the size it had when
+// the run looked: what is appended later is not read), from the end back.
+// Each call gives the whole lines just before those it gave last, in file
+// order, in place. Every read is checked: a file found shorter than `size`
+// ends the run with EIO at "read", as a log that lost lines it had.
+class BackwardReader {
+  public:
+    // Readable bytes past the end of every span, for the quick parsers that
+    // look past a line's end (zeros past the end of the file).
+    static constexpr std::size_t kLookAhead = 64;
+
+    BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18);
+
+    struct Span {
+        const char* begin;    // where its first line starts
+        const char* end;      // just past its last line's end
+        std::int64_t offset;  // of its first line in the file
+    };
+
+    // The lines before those of the last span; false at the file's start.
+    // A span holds at least one line. A line longer than a block is given
+    // alone, as its first 255 characters and its end; the offset is still
+    // that of its start. A span stays valid until the next call.
+    bool Previous(Span& span);
+
+  private:
+    static constexpr std::size_t kCarryMax = 512;  // longer: the line is cut
+
+    void ReadAt(char* to, std::int64_t offset, std::size_t n);
+    void Settle();
+    bool LongLine(Span& span);
+
+    File& file_;
+    std::size_t block_;
+    std::vector<char> buf_;
+    // Bytes [read_from_, given_from_ + kLookAhead) of the file lie in buf_
+    // from base_ on: what was read but not given (the end of a line that
+    // starts earlier) and the look ahead past it.
+    std::int64_t read_from_;
+    std::int64_t given_from_;  // the first line given so far, or the size
+    std::size_t base_;
+};
+
+// The text of the last line of the file that has its line end (cut to 255
+// characters), or nothing when no line has one. Reads from the end, so its
+// cost does not grow with the file.
+std::optional<std::string> LastEndedLine(File& file);
+
+}  // namespace common

@@ -1,0 +1,228 @@
+#include "common/backward.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/shortstring.h"
+#include "tests/support/linecases.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct Line {
+    std::string text;
+    bool ended;
+    std::int64_t offset;  // of its start
+    std::int64_t next;    // of the next line's start
+
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& l) {
+    return out << '"' << l.text << "\" " << (l.ended ? "ended" : "open") << " at " << l.offset;
+}
+
+// The plain split, going forward: LF, CR or CR LF end a line.
+std::vector<Line> ForwardLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t stop = text.find_first_of("\r\n", at);
+        Line line{common::ShortString(text.substr(at, stop - at)), stop != std::string::npos,
+                  static_cast<std::int64_t>(at), 0};
+        if (stop == std::string::npos) {
+            at = text.size();
+        } else {
+            at = stop +
+                 (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1);
+        }
+        line.next = static_cast<std::int64_t>(at);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every span of the reader, split, back in file order; each span's look
+// ahead checked against the file's bytes (zeros past its end).
+std::vector<Line> BackwardLines(const std::string& path, const std::string& text,
+                                std::size_t block) {
+    common::File file = common::File::OpenRead(path);
+    const std::int64_t size = common::RegularSize(file);
+    EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
+    common::BackwardReader reader(file, size, block);
+    std::vector<std::vector<Line>> spans;
+    common::BackwardReader::Span span;
+    std::int64_t expected_end = size;
+    while (reader.Previous(span)) {
+        std::vector<Line> lines;
+        EXPECT_LT(span.begin, span.end);
+        for (const char* p = span.begin; p < span.end;) {
+            common::SpanLine l = common::LineAt(p, span.end);
+            // Only the first line of a span is sure to lie where its offset says.
+            lines.push_back({std::string(l.text), l.ended, span.offset + (p - span.begin), 0});
+            p = l.next;
+        }
+        std::string ahead(common::BackwardReader::kLookAhead, '\0');
+        const auto real = static_cast<std::size_t>(std::min<std::int64_t>(
+            size - expected_end, std::int64_t{common::BackwardReader::kLookAhead}));
+        std::memcpy(ahead.data(), text.data() + expected_end, real);
+        EXPECT_EQ(std::string(span.end, ahead.size()), ahead) << "look ahead at " << expected_end;
+        expected_end = span.offset;
+        spans.push_back(lines);
+    }
+    EXPECT_EQ(expected_end, 0);
+    std::vector<Line> all;
+    for (auto s = spans.rbegin(); s != spans.rend(); ++s)
+        all.insert(all.end(), s->begin(), s->end());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i].next = i + 1 < all.size() ? all[i + 1].offset : size;
+    return all;
+}
+
+std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const LineSplitCase& c : LineSplitCases())
+        texts.push_back(c.content);
+    const std::string k2000(2000, 'y');
+    texts.insert(texts.end(),
+                 {
+                     k2000,           // one long line without an end
+                     k2000 + "\r\n",  // ... with CR LF, the LF alone in a block
+                     "a\n" + k2000 + "\r" + k2000 + "\nb",  // long lines among short ones
+                     "\r\n\r\n\r\r\n\n\r",                  // only line ends
+                     "12 3\r\n" + std::string(600, 'z') + "\r\n4 5\r",
+                 });
+    std::mt19937 random(20261224);
+    for (int t = 0; t < 40; ++t) {
+        std::string text;
+        const std::size_t n = random() % 3000;
+        for (std::size_t i = 0; i < n; ++i) {
+            static const char kBytes[] = "\r\n\r\n 0123456789abc";
+            // Now and then a long run without a line end.
+            if (random() % 500 == 0) text += std::string(random() % 900, 'q');
+            text += kBytes[random() % (sizeof kBytes - 1)];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(BackwardReader, SplitsEveryLineAsAForwardReadingDoes) {
+    TempDir dir;
+    for (const std::string& text : Texts()) {
+        sandbox::WriteFile(dir / "f", text);
+        const std::vector<Line> expected = ForwardLines(text);
+        for (std::size_t block : {1, 2, 3, 7, 31, 254, 255, 256, 257, 600, 65536}) {
+            ASSERT_EQ(BackwardLines(dir / "f", text, block), expected)
+                << "content of " << text.size() << " bytes, block " << block;
+        }
+    }
+}
+
+TEST(BackwardReader, ReadsOnlyTheSizeItWasGiven) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "f", "1 2\n3 4");
+    common::File file = common::File::OpenRead(dir / "f");
+    common::BackwardReader reader(file, common::RegularSize(file), 2);
+    std::ofstream(dir / "f", std::ios::app) << "5\n6 7\n";
+    common::BackwardReader::Span span;
+    std::vector<std::string> lines;
+    while (reader.Previous(span))
+        for (const char* p = span.begin; p < span.end;) {
+            common::SpanLine l = common::LineAt(p, span.end);
+            lines.insert(lines.begin(), std::string(l.text) + (l.ended ? "|" : ""));
+            p = l.next;
+        }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 2|", "3 4"}));
+}
+
+TEST(BackwardReader, AFileCutShorterEndsTheRun) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += std::to_string(i) + " line\n";
+    sandbox::WriteFile(dir / "f", text);
+    EXPECT_EXIT(
+        {
+            common::File file = common::File::OpenRead(dir / "f");
+            common::BackwardReader reader(file, common::RegularSize(file), 256);
+            common::BackwardReader::Span span;
+            reader.Previous(span);
+            ::truncate((dir / "f").c_str(), 100);
+            while (reader.Previous(span)) {
+            }
+        },
+        ::testing::ExitedWithCode(EIO), "");
+}
+
+TEST(RegularSize, IsMinusOneForWhatCannotBeReadBackward) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "f", "12345");
+    common::File file = common::File::OpenRead(dir / "f");
+    EXPECT_EQ(common::RegularSize(file), 5);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[1]);
+    common::File pipe(ends[0], "pipe");
+    EXPECT_EQ(common::RegularSize(pipe), -1);
+    common::File folder = common::File::OpenRead(dir.path());
+    EXPECT_EQ(common::RegularSize(folder), -1);
+}
+
+struct LastCase {
+    std::string text;
+    std::optional<std::string> last;
+};
+
+TEST(LastEndedLine, IsTheLastLineWithItsEnd) {
+    const std::string k300(300, 'x');
+    const std::string k5000(5000, 'w');
+    const LastCase cases[] = {
+        {"", std::nullopt},
+        {"torn", std::nullopt},
+        {k5000, std::nullopt},
+        {"a\nb\n", "b"},
+        {"a\nb", "a"},
+        {"a\r\nb\r\n", "b"},
+        {"a\rb\r", "b"},
+        {"a\n\n", ""},
+        {"a\n" + k5000, "a"},
+        {"x\n" + k300 + "\r\n", std::string(255, 'x')},
+        {"x\n" + k5000 + "\n" + k5000, std::string(255, 'w')},
+        {"1 2 3\n1 2 3 4\n" + k5000, "1 2 3 4"},
+    };
+    TempDir dir;
+    for (const LastCase& c : cases) {
+        sandbox::WriteFile(dir / "f", c.text);
+        common::File file = common::File::OpenRead(dir / "f");
+        EXPECT_EQ(common::LastEndedLine(file), c.last) << c.text.substr(0, 20);
+        // Through a pipe, which is read forward.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(ends[0]);
+            (void)!::write(ends[1], c.text.data(), c.text.size());
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        common::File pipe(ends[0], "pipe");
+        EXPECT_EQ(common::LastEndedLine(pipe), c.last) << "pipe, " << c.text.substr(0, 20);
+        ::waitpid(writer, nullptr, 0);
+    }
+}
+
+}  // namespace
