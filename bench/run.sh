@@ -5,6 +5,7 @@
 # medians, ratios to `wc -l` and peak resident memory.
 #
 #   bench/run.sh netchart|tempchart [build] [rounds] [lines]
+#   bench/run.sh scale [build] [rounds]
 #
 #   build   a build with sandboxed programs (default build/, from the test
 #           preset); the log goes to that build's sandbox, so do not run this
@@ -13,11 +14,16 @@
 #   lines   of the log (default 2,000,000 for netchart, 525,600 for
 #           tempchart); a 4,000,000-line netchart log shows whether the cost
 #           per line stays the same
+#   scale   both charts as their logs age: netchart (both modes) on 2, 4, 8
+#           and 16 million traffic lines, tempchart on one and four years of
+#           temperature lines, each against `wc -l` on the same log, with
+#           each chart's time relative to its time on the shortest log
 #
-# Logs and the RRD are made once and kept in <build>/bench-cache/, the
-# traffic history again when its newest line is more than an hour old. Peak
-# memory needs GNU time (Debian package "time"), the comparison rrdtool
-# (package "rrdtool"); neither is needed by the programs.
+# Logs and the RRDs are made once and kept in <build>/bench-cache/, one of
+# each length, made again when the newest line is more than an hour old (a
+# temperature log: from another UTC day). Peak memory needs GNU time (Debian
+# package "time"), the comparison rrdtool (package "rrdtool"); neither is
+# needed by the programs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,15 +31,17 @@ chart=${1:-}
 build=$(realpath "${2:-$here/build}")
 rounds=${3:-21}
 case $chart in
-netchart) lines=${4:-2000000} log_name=netst.log size=260454 ;;
-tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
+netchart) lines=${4:-2000000} ;;
+tempchart) lines=${4:-525600} ;;
+scale) ;;
 *)
-    sed -n '2,20s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,27s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
-program=$build/sandbox-bin/$chart
-[[ -x $program ]] || { echo "no $chart at $program (cmake --workflow --preset test)" >&2; exit 1; }
+for p in netchart tempchart; do
+    [[ -x $build/sandbox-bin/$p ]] || { echo "no $p in $build/sandbox-bin (cmake --workflow --preset test)" >&2; exit 1; }
+done
 ((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "peak memory needs GNU time: apt-get install time" >&2; exit 1; }
 if [[ $chart == netchart ]] && ! command -v rrdtool >/dev/null; then
@@ -43,7 +51,6 @@ fi
 
 cache=$build/bench-cache
 mkdir -p "$cache"
-kept=$cache/$chart-$lines.log
 now=$(date +%s)
 
 # One line a minute up to just before now. The link is redialled once a day
@@ -86,34 +93,42 @@ make_temperature_log() {
 make_rrd() {
     local first
     first=$(head -n 1 "$kept" | cut -d ' ' -f 1)
-    rm -f "$cache/netst.rrd"
-    rrdtool create "$cache/netst.rrd" --start $((first - 60)) --step 60 \
+    rm -f "$rrd"
+    rrdtool create "$rrd" --start $((first - 60)) --step 60 \
         DS:rx:COUNTER:120:U:U DS:tx:COUNTER:120:U:U "RRA:AVERAGE:0.5:1:$lines"
-    awk -v rrd="$cache/netst.rrd" '{
+    awk -v rrd="$rrd" '{
         v = v " " $1 ":" ($2 < 0 ? "U" : $2) ":" ($3 < 0 ? "U" : $3)
         if (NR % 2000 == 0) { print "update " rrd v; v = "" }
     } END { if (v != "") print "update " rrd v }' "$kept" | rrdtool - >/dev/null
 }
 
-newest=0
-[[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
-# tempchart shows the current UTC day only.
-[[ $chart == tempchart ]] && ((now / 86400 != newest / 86400)) && newest=0
-if ((now - newest > 3600)); then
-    echo "writing $lines lines to $kept" >&2
-    if [[ $chart == netchart ]]; then make_traffic_log >"$kept"; else make_temperature_log >"$kept"; fi
-    rm -f "$cache/netst.rrd"
-fi
-if [[ $chart == netchart && ! -s $cache/netst.rrd ]]; then
-    echo "building $cache/netst.rrd once (a minute or two)" >&2
-    make_rrd
-fi
-log=$build/sandbox/home/tovik/develop/moxbrel/$log_name
-mkdir -p "$(dirname "$log")"
-rm -rf -- "$log"
-ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
-end=$(tail -n 1 "$log" | cut -d ' ' -f 1)
-out=$cache/$chart.bmp
+# Puts the log of $lines lines for $chart in place: $kept in the cache, $log
+# in the sandbox, $rrd beside $kept for netchart (made only with $1 = rrd).
+# A log and its RRD are made again together; nothing else is touched.
+place_log() {
+    local log_name=netst.log newest=0
+    [[ $chart == tempchart ]] && log_name=tempst.log
+    kept=$cache/$chart-$lines.log
+    rrd=$cache/netst-$lines.rrd
+    [[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
+    # tempchart shows the current UTC day only.
+    [[ $chart == tempchart ]] && ((now / 86400 != newest / 86400)) && newest=0
+    if ((now - newest > 3600)); then
+        echo "writing $lines lines to $kept" >&2
+        if [[ $chart == netchart ]]; then make_traffic_log >"$kept"; else make_temperature_log >"$kept"; fi
+        [[ $chart == netchart ]] && rm -f "$rrd"
+    fi
+    if [[ ${1:-} == rrd && ! -s $rrd ]]; then
+        echo "building $rrd once (a minute or two)" >&2
+        make_rrd
+    fi
+    log=$build/sandbox/home/tovik/develop/moxbrel/$log_name
+    mkdir -p "$(dirname "$log")"
+    rm -rf -- "$log"
+    ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
+    program=$build/sandbox-bin/$chart
+    out=$cache/$chart.bmp
+}
 
 # The chart in one mode: "" (no parameter) or "2".
 run_chart() { "$program" ${1:+"$1"} >"$out"; }
@@ -121,8 +136,8 @@ run_wc() { wc -l "$log" >/dev/null; }
 # Ten hours, 600 by 120, of the same history, ending where the log ends.
 run_rrdtool() {
     rrdtool graph "$cache/netst.png" --start $((end - 36000)) --end "$end" \
-        --width 600 --height 120 DEF:rx="$cache/netst.rrd":rx:AVERAGE \
-        DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF >/dev/null
+        --width 600 --height 120 DEF:rx="$rrd":rx:AVERAGE \
+        DEF:tx="$rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF >/dev/null
 }
 
 # Microseconds of one call of a function.
@@ -140,6 +155,54 @@ peak() {
     median "${runs[@]}"
 }
 
+# The picture's size in bytes.
+picture_size() { if [[ $chart == netchart ]]; then echo 260454; else echo 963654; fi; }
+
+if [[ $chart == scale ]]; then
+    # Every size in the same interleaved rounds: before each size's runs its
+    # log is linked into place, outside the timed calls.
+    specs=(netchart:2000000 netchart:4000000 netchart:8000000 netchart:16000000
+        tempchart:525600 tempchart:2102400)
+    declare -A kept_of=() log_of=() times=() first=()
+    for spec in "${specs[@]}"; do
+        chart=${spec%%:*} lines=${spec#*:}
+        place_log
+        kept_of[$spec]=$kept log_of[$spec]=$log
+        run_chart "" && run_wc  # the page cache
+        [[ $(wc -c <"$out") -eq $(picture_size) ]] || { echo "unexpected picture size" >&2; exit 1; }
+    done
+    for ((r = 0; r < rounds; r++)); do
+        for spec in "${specs[@]}"; do
+            chart=${spec%%:*} log=${log_of[$spec]} program=$build/sandbox-bin/$chart out=$cache/$chart.bmp
+            ln -f "${kept_of[$spec]}" "$log" 2>/dev/null || cp "${kept_of[$spec]}" "$log"
+            modes=("")
+            [[ $chart == netchart ]] && modes=("" 2)
+            for mode in "${modes[@]}"; do times["$spec:$mode"]+=" $(micros run_chart "$mode")"; done
+            times["$spec:wc"]+=" $(micros run_wc)"
+        done
+    done
+    printf '%-22s %10s %9s %10s %9s\n' "$rounds rounds" "median ms" "wc -l ms" "ratio" "to first"
+    for spec in "${specs[@]}"; do
+        chart=${spec%%:*} lines=${spec#*:}
+        # shellcheck disable=SC2086
+        w=$(median ${times["$spec:wc"]})
+        modes=("")
+        [[ $chart == netchart ]] && modes=("" 2)
+        for mode in "${modes[@]}"; do
+            # shellcheck disable=SC2086
+            m=$(median ${times["$spec:$mode"]})
+            name="$chart${mode:+ $mode}"
+            [[ -n ${first[$name]:-} ]] || first[$name]=$m
+            awk -v n="$name, $((lines / 1000))k" -v m="$m" -v w="$w" -v f="${first[$name]}" \
+                'BEGIN { printf "%-22s %10.1f %9.1f %10.2f %9.2f\n", n, m / 1000, w / 1000, m / w, m / f }'
+        done
+    done
+    exit 0
+fi
+
+if [[ $chart == netchart ]]; then place_log rrd; else place_log; fi
+end=$(tail -n 1 "$log" | cut -d ' ' -f 1)
+size=$(picture_size)
 echo "log: $log ($(wc -c <"$log") bytes, $(wc -l <"$log") lines)"
 modes=("")
 [[ $chart == netchart ]] && modes=("" 2)
@@ -168,8 +231,8 @@ for name in "${names[@]}"; do
     case $name in
     "wc -l") kib=$(peak wc -l "$log") ;;
     "rrdtool graph") kib=$(peak rrdtool graph "$cache/netst.png" --start $((end - 36000)) --end "$end" \
-        --width 600 --height 120 DEF:rx="$cache/netst.rrd":rx:AVERAGE \
-        DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF) ;;
+        --width 600 --height 120 DEF:rx="$rrd":rx:AVERAGE \
+        DEF:tx="$rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF) ;;
     "$chart") kib=$(peak "$program") ;;
     *) kib=$(peak "$program" "${name#"$chart "}") ;;
     esac

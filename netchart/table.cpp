@@ -1,22 +1,23 @@
-// The sample table: the stamps of the newest accepted lines of the log in a
-// ring, and the way back to their counters. A chart looks up at most 1,202
-// samples, so the table keeps only what the halving search needs, the stamp,
-// and reads the counters of a sample again when they are asked for.
+// The sample table: the stamps of the newest accepted lines of the log, and
+// the way back to their counters. A chart looks up at most 1,202 samples, so
+// the table keeps only what the halving search needs, the stamp, and reads
+// the counters of a sample again when they are asked for.
 //
-// Performance-critical (bench/run.sh netchart; figures in README.md,
-// "Benchmarks"). On 2,000,000 lines a run takes about 25 ms against 16 ms
-// for `wc -l` on the same log: a table of whole samples (24 MB, 4 KiB pages)
-// cost about 15 ms of page faults alone, the 8 MB of stamps on huge pages
-// about 2 ms to clear; the loop over plain lines (ReadStamps) is about a
-// third of the run, and reading the counters again about 0.3 ms with
-// quarter-hour columns (0.7 ms when every line passed was converted). Run
-// the benchmark, and compare pictures on a long log, before changing any of
-// it.
+// Performance-critical (bench/run.sh scale, and bench/run.sh netchart;
+// figures in README.md, "Benchmarks"). The log is read from its end
+// (common/backward.h) and only until the table is full, so a run costs the
+// same however old the log is; the lines of a span are taken in place by
+// the quick parser (PlainLineParser). The 8 MB of stamps on huge pages cost
+// about 2 ms to clear, reading the counters again about 0.3 ms with
+// quarter-hour columns. Run the benchmark, and compare pictures on a long
+// log, before changing any of it.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "common/backward.h"
 #include "common/fail.h"
 #include "common/linereader.h"
 #include "common/memory.h"
@@ -31,29 +32,29 @@ std::int32_t TrafficSampleCount = 0;
 
 namespace {
 
-// The log offset of every kBlock-th accepted line is kept; the counters are
-// read again from there, a block of samples at a time.
+// The table is filled from its end: the samples lie at positions First to
+// kTrafficCapacity - 1, oldest first. The log offset of the sample at every
+// kBlock-th position (and of the oldest) is kept; the counters are read
+// again from there, a block of samples at a time.
 constexpr std::int64_t kBlock = 64;
-constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 2;
-constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 1;
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
-std::int32_t* Stamps = nullptr;  // a ring of kTrafficCapacity slots
-std::int32_t Capacity = 1;       // the slots in use
-std::int32_t FirstSlot = 0;      // of the oldest kept sample
-std::int64_t Accepted = 0;       // lines accepted in the whole log
-// By block number modulo kCheckpoints: enough for the blocks any table holds.
+std::int32_t* Stamps = nullptr;  // kTrafficCapacity slots
+std::int32_t First = kTrafficCapacity;
+// By position / kBlock: the offset of the line at the block's first position,
+// or at First in First's block.
 std::int64_t Checkpoints[kCheckpoints];
 common::File Log;
-// The last line the full check accepted; only such a line can have lacked a
-// line end, and the log may since have grown it into another line.
-std::int64_t WalkedNumber = -1;
+// A last line without its end, accepted as it was read: the log may since
+// have grown it into another line, so it is not read again.
+std::int32_t WalkedPosition = -1;
 TrafficSample Walked{};
 // A log that cannot be read again (a pipe) keeps its samples whole.
 TrafficSample* Whole = nullptr;
 bool KeepWhole = false;
-// The lines of samples CachedFirst to CachedEnd (not included), as read
+// The lines of positions CachedFirst to CachedEnd (not included), as read
 // again; a line's counters are converted when they are asked for, since the
 // chart asks for few of the lines it passes (one in fifteen with quarter-hour
 // columns).
@@ -69,98 +70,101 @@ void* Table(std::size_t bytes) {
     return table;
 }
 
-// The log offset of the reader's next byte.
-std::int64_t CursorOffset(common::LineReader& reader) {
-    return common::ReadPosition(Log) - (reader.Limit() - reader.Cursor());
-}
-
-void ReadEveryLine(common::LineReader& reader) {
+// A log read forward, line by line, into a ring of the last `capacity`
+// positions, turned into file order at the end.
+void ReadEveryLine(std::int32_t capacity) {
     if (Whole == nullptr)
         Whole = static_cast<TrafficSample*>(Table(sizeof(TrafficSample) * kTrafficCapacity));
+    common::LineReader reader(Log, std::size_t{1} << 16);
+    const std::int32_t base = kTrafficCapacity - capacity;
     std::int32_t slot = 0;
+    std::int64_t accepted = 0;
     TrafficSample sample;
     while (!reader.AtEnd()) {
         if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
-        Whole[slot] = sample;
-        Stamps[slot] = sample.Stamp;
-        if (++slot == Capacity) slot = 0;
-        ++Accepted;
-    }
-}
-
-void ReadStamps(common::LineReader& reader) {
-    PlainLineParser plain_parser;
-    std::int32_t* const stamps = Stamps;
-    const std::int32_t capacity = Capacity;
-    std::int32_t slot = 0;
-    std::int64_t accepted = 0;
-    auto keep = [&](std::int32_t stamp) {
-        stamps[slot] = stamp;
+        Whole[base + slot] = sample;
         if (++slot == capacity) slot = 0;
         ++accepted;
-    };
-    auto checkpoint = [&](std::int64_t offset) {
-        Checkpoints[(accepted / kBlock) % kCheckpoints] = offset;
-    };
-    for (;;) {
-        if (reader.Ensure(kPlainWindow)) {
-            // Plain lines follow one another straight from the buffer while
-            // it holds a whole window for each.
-            const char* const start = reader.Cursor();
-            const char* const last = reader.Limit() - kPlainWindow;
-            std::int64_t start_offset = -1;  // asked for once it is needed
-            const char* at = start;
-            std::size_t plain = 1;
-            while (plain > 0 && at <= last) {
-                // A run up to the next checkpoint or the end of the ring,
-                // whichever comes first, so that the loop over its lines
-                // needs neither test.
-                const std::int64_t in_block = accepted & (kBlock - 1);
-                const char* const run_start = at;
-                std::int32_t* const from = stamps + slot;
-                std::int32_t* const to =
-                    from + std::min<std::int64_t>(kBlock - in_block, capacity - slot);
-                std::int32_t* out = from;
-                while (out < to && at <= last && (plain = plain_parser.Parse(at, *out)) > 0) {
-                    ++out;
-                    at += plain;
-                }
-                if (out == from) break;
-                if (in_block == 0) {
-                    if (start_offset < 0) start_offset = CursorOffset(reader);
-                    checkpoint(start_offset + (run_start - start));
-                }
-                accepted += out - from;
-                slot += static_cast<std::int32_t>(out - from);
-                if (slot == capacity) slot = 0;
-            }
-            reader.Skip(static_cast<std::size_t>(at - start));
-            if (plain > 0) continue;  // the window ran out, not the plain lines
-        }
-        if (reader.AtEnd()) break;
-        const std::int64_t offset = (accepted & (kBlock - 1)) == 0 ? CursorOffset(reader) : -1;
-        // Into a temporary: only an accepted line reaches the table.
-        TrafficSample sample;
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
-        if (offset >= 0) checkpoint(offset);
-        WalkedNumber = accepted;
-        Walked = sample;
-        keep(sample.Stamp);
     }
-    Accepted = accepted;
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(accepted, capacity));
+    TrafficSample* const ring = Whole + base;
+    if (accepted > capacity)
+        std::rotate(ring, ring + slot, ring + capacity);
+    else
+        std::memmove(ring + (capacity - count), ring, sizeof(TrafficSample) * std::size_t(count));
+    First = kTrafficCapacity - count;
+    for (std::int32_t p = First; p < kTrafficCapacity; ++p)
+        Stamps[p] = Whole[p].Stamp;
 }
 
-// The counters of the samples from one block before that of sample `number`
-// on (the second lookup of a column lies a little before its first), read
-// again from the log.
-void ReadAgain(std::int64_t number) {
-    std::int64_t oldest = Accepted - TrafficSampleCount;
-    std::int64_t block = std::max(number / kBlock - 1, oldest / kBlock);
-    std::int64_t first = block * kBlock;
-    std::int64_t end = std::min(first + kSpan, Accepted);
-    if (WalkedNumber == Accepted - 1) end = std::min(end, WalkedNumber);
+// The log from its end, a span of whole lines at a time: each span's lines
+// are taken forward, the newest of them go below the samples already kept.
+void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
+    common::BackwardReader reader(Log, size, block);
+    // What one span can hold: an accepted line takes at least six bytes.
+    const std::size_t most = (block + 2 * common::BackwardReader::kLookAhead + 1024) / 6 + 2;
+    static std::vector<std::int32_t> stamps;
+    static std::vector<std::uint32_t> starts;  // of each line in its span
+    stamps.resize(most);
+    starts.resize(most);
+    PlainLineParser plain_parser;
+    const std::int32_t floor = kTrafficCapacity - capacity;
+    std::int32_t free = kTrafficCapacity;  // the positions below are not filled
+    std::int64_t oldest_offset = 0;
+    bool newest = true;
+    common::BackwardReader::Span span;
+    while (free > floor && reader.Previous(span)) {
+        std::int32_t* stamp = stamps.data();
+        std::uint32_t* start = starts.data();
+        const char* const begin = span.begin;
+        const char* const end = span.end;
+        const char* at = begin;
+        while (at < end) {
+            // Plain lines follow one another straight from the span.
+            std::size_t plain;
+            while (at < end && (plain = plain_parser.Parse(at, *stamp)) > 0) {
+                ++stamp;
+                *start++ = static_cast<std::uint32_t>(at - begin);
+                at += plain;
+            }
+            if (at >= end) break;
+            const common::SpanLine line = common::LineAt(at, end);
+            // Into a temporary: only an accepted line reaches the table.
+            TrafficSample sample;
+            if (ParseTrafficLine(line.text, sample)) {
+                *stamp++ = sample.Stamp;
+                *start++ = static_cast<std::uint32_t>(at - begin);
+                if (!line.ended && newest) {
+                    WalkedPosition = kTrafficCapacity - 1;
+                    Walked = sample;
+                }
+            }
+            at = line.next;
+        }
+        newest = false;
+        const auto found = static_cast<std::int32_t>(stamp - stamps.data());
+        const std::int32_t take = std::min(found, free - floor);
+        const std::int32_t skip = found - take;
+        free -= take;
+        std::memcpy(Stamps + free, stamps.data() + skip, sizeof(std::int32_t) * std::size_t(take));
+        for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + take; p += kBlock)
+            Checkpoints[p / kBlock] = span.offset + starts[std::size_t(skip + (p - free))];
+        if (take > 0) oldest_offset = span.offset + starts[std::size_t(skip)];
+    }
+    First = free;
+    if (First < kTrafficCapacity) Checkpoints[First / kBlock] = oldest_offset;
+}
+
+// The counters of the samples from one block before that of position `p` on
+// (the second lookup of a column lies a little before its first), read again
+// from the log.
+void ReadAgain(std::int64_t p) {
+    std::int64_t block = std::max(p / kBlock - 1, std::int64_t{First} / kBlock);
+    std::int64_t first = std::max(block * kBlock, std::int64_t{First});
+    std::int64_t end = std::min<std::int64_t>(block * kBlock + kSpan, kTrafficCapacity);
+    if (WalkedPosition >= 0) end = std::min<std::int64_t>(end, WalkedPosition);
     CachedEnd = -1;
-    common::SeekTo(Log, Checkpoints[block % kCheckpoints]);
+    common::SeekTo(Log, Checkpoints[block]);
     common::LineReader reader(Log, 16384);
     PlainLineParser plain_parser;
     auto keep = [&](std::int64_t n, std::string_view line) {
@@ -186,41 +190,34 @@ void ReadAgain(std::int64_t number) {
     CachedEnd = end;
 }
 
-std::int32_t Slot(std::int32_t i) {
-    std::int32_t slot = FirstSlot + i;
-    return slot >= Capacity ? slot - Capacity : slot;
-}
-
 }  // namespace
 
-void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
+void ReadTrafficSamples(common::File& log, std::int32_t capacity, std::size_t block) {
     Log = std::move(log);
     if (Stamps == nullptr)
         Stamps = static_cast<std::int32_t*>(Table(sizeof(std::int32_t) * kTrafficCapacity));
-    Capacity = std::clamp(capacity, 1, kTrafficCapacity);
-    Accepted = 0;
-    WalkedNumber = -1;
+    capacity = std::clamp(capacity, 1, kTrafficCapacity);
+    WalkedPosition = -1;
     CachedEnd = 0;
-    common::LineReader reader(Log, kReadBlock);
-    KeepWhole = common::ReadPosition(Log) < 0;
+    const std::int64_t size = common::RegularSize(Log);
+    KeepWhole = size < 0;
     if (KeepWhole)
-        ReadEveryLine(reader);
+        ReadEveryLine(capacity);
     else
-        ReadStamps(reader);
-    TrafficSampleCount = static_cast<std::int32_t>(std::min<std::int64_t>(Accepted, Capacity));
-    FirstSlot = Accepted > Capacity ? static_cast<std::int32_t>(Accepted % Capacity) : 0;
+        ReadStampsBackward(size, capacity, block);
+    TrafficSampleCount = kTrafficCapacity - First;
 }
 
 std::int32_t TrafficStampAt(std::int32_t i) {
-    return Stamps[Slot(i)];
+    return Stamps[First + i];
 }
 
 TrafficSample TrafficSampleAt(std::int32_t i) {
-    if (KeepWhole) return Whole[Slot(i)];
-    std::int64_t number = Accepted - TrafficSampleCount + i;
-    if (number == WalkedNumber) return Walked;
-    if (number < CachedFirst || number >= CachedEnd) ReadAgain(number);
-    const std::int64_t k = number - CachedFirst;
+    const std::int32_t p = First + i;
+    if (KeepWhole) return Whole[p];
+    if (p == WalkedPosition) return Walked;
+    if (p < CachedFirst || p >= CachedEnd) ReadAgain(p);
+    const std::int64_t k = p - CachedFirst;
     TrafficSample sample{};
     ParseTrafficLine({CachedText[k], CachedLength[k]}, sample);
     return sample;

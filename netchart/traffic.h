@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -32,10 +33,13 @@ extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
 // message, when there is no log.
 bool LoadTrafficLog();
 
-// Reads every line of an open log, keeping the newest `capacity` accepted
-// samples in file order. Takes the log over: the table holds the stamps, and
-// the counters of a sample looked up are read from the log again.
-void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
+// Reads an open log, keeping the newest `capacity` accepted samples in file
+// order: a regular file from its end, in blocks of `block` bytes, until the
+// table is full; anything else (a pipe) forward, whole. Takes the log over:
+// the table holds the stamps, and the counters of a sample looked up are
+// read from the log again.
+void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity,
+                        std::size_t block = std::size_t{1} << 16);
 
 // The stamp of sample i (below TrafficSampleCount), oldest first.
 std::int32_t TrafficStampAt(std::int32_t i);

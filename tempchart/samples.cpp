@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "common/backward.h"
 #include "common/digits.h"
 #include "common/fail.h"
 #include "common/file.h"
@@ -119,14 +121,14 @@ bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int
     return true;
 }
 
-void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
+namespace {
+
+// A log that cannot be read backward (a pipe), forward and whole. Past the
+// capacity the table is a ring over the newest samples, turned into file
+// order at the end. A line is parsed into `line` and stored only when
+// accepted, so no rejected line can touch a kept sample.
+void ReadForward(common::File& file, std::size_t slots) {
     common::LineReader log(file);
-    // Past the capacity the table is a ring over the newest samples: the
-    // chart shows the latest day, which a table of the oldest would miss.
-    // A line is parsed into `line` and stored only when accepted, so
-    // no rejected line can touch a kept sample; the ring is turned into
-    // file order at the end.
-    const auto slots = static_cast<std::size_t>(std::clamp(capacity, 0, kSampleCapacity));
     bool wrapped = false;
     std::size_t next = 0;
     Report line;
@@ -145,6 +147,53 @@ void ReadTemperatureSamples(common::File& file, std::int32_t capacity) {
         next = slots;
     }
     TemperatureSampleCount = static_cast<std::int32_t>(next);
+}
+
+// The log from its end, a span of whole lines at a time, until the table is
+// full: the chart shows the latest day, and a year holds 26 times the table.
+// Each span's lines are taken forward into `found`, and the newest of them go
+// below the samples already kept, which are moved down to index 0 at the end.
+// Performance-critical: run bench/run.sh scale before changing it.
+void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std::size_t block) {
+    common::BackwardReader reader(file, size, block);
+    // An accepted line takes at least eight bytes.
+    std::vector<Report> found((block + 2 * common::BackwardReader::kLookAhead + 1024) / 8 + 2);
+    std::size_t free = slots;  // the slots below are not filled
+    common::BackwardReader::Span span;
+    while (free > 0 && reader.Previous(span)) {
+        std::size_t n = 0;
+        for (const char* at = span.begin; at < span.end;) {
+            if (UsualLine(at, found[n])) {
+                ++n;
+                at += kUsualLength;
+                continue;
+            }
+            const common::SpanLine line = common::LineAt(at, span.end);
+            Report& r = found[n];
+            if (CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2])) ++n;
+            at = line.next;
+        }
+        const std::size_t take = std::min(n, free);
+        free -= take;
+        std::copy(found.begin() + static_cast<std::ptrdiff_t>(n - take),
+                  found.begin() + static_cast<std::ptrdiff_t>(n),
+                  TemperatureSamples.begin() + static_cast<std::ptrdiff_t>(free));
+    }
+    std::copy(TemperatureSamples.begin() + static_cast<std::ptrdiff_t>(free),
+              TemperatureSamples.begin() + static_cast<std::ptrdiff_t>(slots),
+              TemperatureSamples.begin());
+    TemperatureSampleCount = static_cast<std::int32_t>(slots - free);
+}
+
+}  // namespace
+
+void ReadTemperatureSamples(common::File& file, std::int32_t capacity, std::size_t block) {
+    const auto slots = static_cast<std::size_t>(std::clamp(capacity, 0, kSampleCapacity));
+    const std::int64_t size = common::RegularSize(file);
+    if (size < 0)
+        ReadForward(file, slots);
+    else
+        ReadBackward(file, size, slots, block);
 }
 
 bool LoadTemperatureLog() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -51,9 +52,12 @@ bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32
 bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3);
 
-// Reads every line of an open log, keeping the newest `capacity` (at most
-// kSampleCapacity) accepted samples in file order.
-void ReadTemperatureSamples(common::File& log, std::int32_t capacity = kSampleCapacity);
+// Reads an open log, keeping the newest `capacity` (at most kSampleCapacity)
+// accepted samples in file order: a regular file from its end, in blocks of
+// `block` bytes, until the table is full; anything else (a pipe) forward,
+// whole.
+void ReadTemperatureSamples(common::File& log, std::int32_t capacity = kSampleCapacity,
+                            std::size_t block = std::size_t{1} << 14);
 
 // Fills the sample table from the log. False, after its message, when the log
 // does not exist.

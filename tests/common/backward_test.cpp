@@ -125,7 +125,7 @@ TEST(BackwardReader, SplitsEveryLineAsAForwardReadingDoes) {
     for (const std::string& text : Texts()) {
         sandbox::WriteFile(dir / "f", text);
         const std::vector<Line> expected = ForwardLines(text);
-        for (std::size_t block : {1, 2, 3, 7, 31, 254, 255, 256, 257, 600, 65536}) {
+        for (std::size_t block : {1u, 2u, 3u, 7u, 31u, 254u, 255u, 256u, 257u, 600u, 65536u}) {
             ASSERT_EQ(BackwardLines(dir / "f", text, block), expected)
                 << "content of " << text.size() << " bytes, block " << block;
         }
