@@ -34,7 +34,8 @@ SpanLine LineAt(const char* p, const char* end) {
 
 BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size)
     : file_(file),
-      block_(std::max<std::size_t>(block_size, 1)),
+      first_block_(std::max<std::size_t>(block_size, 1)),
+      block_(first_block_),
       buf_(block_ + kCarryMax + kLookAhead),
       read_from_(size),
       given_from_(size),

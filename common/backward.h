@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,12 @@ class BackwardReader {
         std::int64_t offset;  // of its first line in the file
     };
 
+    // The most bytes a span holds when read in blocks of `block` bytes.
+    static constexpr std::size_t SpanMost(std::size_t block) { return block + kCarryMax; }
+
+    // Reads further back in blocks of `block` bytes, at most the first one.
+    void SetBlock(std::size_t block) { block_ = std::clamp<std::size_t>(block, 1, first_block_); }
+
     // The lines before those of the last span; false at the file's start.
     // A span holds at least one line. A line longer than a block is given
     // alone, as its first 255 characters and its end; the offset is still
@@ -66,6 +73,7 @@ class BackwardReader {
     bool LongLine(Span& span);
 
     File& file_;
+    std::size_t first_block_;
     std::size_t block_;
     std::vector<char> buf_;
     // Bytes [read_from_, given_from_ + kLookAhead) of the file lie in buf_

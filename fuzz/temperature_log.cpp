@@ -1,7 +1,9 @@
 // tempchart's log reader as a whole against a plain reading of the same
 // bytes: every line through the line reader and the line check into
 // temporaries, the newest `capacity` accepted samples kept in order. The
-// first byte picks a small capacity (1 to 16), so that the table wraps; the
+// first byte picks a small capacity (1 to 16), so that the table fills before
+// the log's start, and a block size for reading the log from its end (1 to
+// 57 bytes or the usual one), so that lines cross the blocks' borders; the
 // rest is the log.
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::int32_t capacity = data[0] % 16 + 1;
+    const std::size_t block = data[0] >= 0xF0 ? std::size_t{1} << 14 : std::size_t{data[0]} / 16 * 4 + 1;
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
     const std::deque<tempchart::Report> kept = fuzz::NewestAccepted<tempchart::Report>(
@@ -23,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
 
     common::File log = common::File::OpenRead(path);
-    tempchart::ReadTemperatureSamples(log, capacity);
+    tempchart::ReadTemperatureSamples(log, capacity, block);
     log.Close();
 
     fuzz::Require(tempchart::TemperatureSampleCount == static_cast<std::int32_t>(kept.size()));

@@ -33,19 +33,24 @@ std::int32_t TrafficSampleCount = 0;
 namespace {
 
 // The table is filled from its end: the samples lie at positions First to
-// kTrafficCapacity - 1, oldest first. The log offset of the sample at every
-// kBlock-th position (and of the oldest) is kept; the counters are read
-// again from there, a block of samples at a time.
+// kTrafficCapacity - 1, oldest first. For every kBlock-th position (and for
+// First) a place in the log is kept from which the counters are read again,
+// a block of samples at a time: the offset of an accepted line a little
+// before it, and how many accepted lines to pass from there.
 constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 1;
+
+struct Checkpoint {
+    std::int64_t offset;
+    std::int32_t pass;
+};
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
 std::int32_t* Stamps = nullptr;  // kTrafficCapacity slots
 std::int32_t First = kTrafficCapacity;
-// By position / kBlock: the offset of the line at the block's first position,
-// or at First in First's block.
-std::int64_t Checkpoints[kCheckpoints];
+// By position / kBlock: for the block's first position, or First in its block.
+Checkpoint Checkpoints[kCheckpoints];
 common::File Log;
 // A last line without its end, accepted as it was read: the log may since
 // have grown it into another line, so it is not read again.
@@ -97,34 +102,49 @@ void ReadEveryLine(std::int32_t capacity) {
         Stamps[p] = Whole[p].Stamp;
 }
 
+// What a span read in blocks of `block` bytes can hold: an accepted line
+// takes at least six bytes, a last line without its end five.
+constexpr std::int32_t MostLines(std::size_t block) {
+    return static_cast<std::int32_t>(common::BackwardReader::SpanMost(block) / 6 + 2);
+}
+
 // The log from its end, a span of whole lines at a time: each span's lines
-// are taken forward, the newest of them go below the samples already kept.
+// are taken forward into the free part of the table (below the samples kept
+// so far), and the newest of them moved down onto those. Near the table's
+// start the spans get smaller and go through a small table of their own.
 void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
     common::BackwardReader reader(Log, size, block);
-    // What one span can hold: an accepted line takes at least six bytes.
-    const std::size_t most = (block + 2 * common::BackwardReader::kLookAhead + 1024) / 6 + 2;
-    static std::vector<std::int32_t> stamps;
-    static std::vector<std::uint32_t> starts;  // of each line in its span
-    stamps.resize(most);
-    starts.resize(most);
+    constexpr std::size_t kSmallBlock = 24000;
+    static std::int32_t small[MostLines(kSmallBlock)];
+    // The span offset of every kBlock-th line found in a span.
+    std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kBlock + 2));
     PlainLineParser plain_parser;
     const std::int32_t floor = kTrafficCapacity - capacity;
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
-    std::int64_t oldest_offset = 0;
+    common::BackwardReader::Span span{};
+    Checkpoint oldest{};  // for the oldest sample taken so far
     bool newest = true;
-    common::BackwardReader::Span span;
-    while (free > floor && reader.Previous(span)) {
-        std::int32_t* stamp = stamps.data();
-        std::uint32_t* start = starts.data();
+    for (;;) {
+        if (free == floor) break;
+        const bool roomy = free >= MostLines(block);
+        if (!roomy) reader.SetBlock(kSmallBlock);
+        if (!reader.Previous(span)) break;
+        std::int32_t* const into = roomy ? Stamps + (free - MostLines(block)) : small;
+        std::int32_t* stamp = into;
+        std::uint32_t* mark = marks.data();
         const char* const begin = span.begin;
         const char* const end = span.end;
         const char* at = begin;
+        auto found_one = [&] {
+            if (((stamp - into) & (kBlock - 1)) == 0)
+                *mark++ = static_cast<std::uint32_t>(at - begin);
+            ++stamp;
+        };
         while (at < end) {
             // Plain lines follow one another straight from the span.
             std::size_t plain;
             while (at < end && (plain = plain_parser.Parse(at, *stamp)) > 0) {
-                ++stamp;
-                *start++ = static_cast<std::uint32_t>(at - begin);
+                found_one();
                 at += plain;
             }
             if (at >= end) break;
@@ -132,27 +152,35 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
             // Into a temporary: only an accepted line reaches the table.
             TrafficSample sample;
             if (ParseTrafficLine(line.text, sample)) {
-                *stamp++ = sample.Stamp;
-                *start++ = static_cast<std::uint32_t>(at - begin);
+                *stamp = sample.Stamp;
                 if (!line.ended && newest) {
                     WalkedPosition = kTrafficCapacity - 1;
                     Walked = sample;
                 }
+                found_one();
             }
             at = line.next;
         }
         newest = false;
-        const auto found = static_cast<std::int32_t>(stamp - stamps.data());
+        const auto found = static_cast<std::int32_t>(stamp - into);
         const std::int32_t take = std::min(found, free - floor);
         const std::int32_t skip = found - take;
         free -= take;
-        std::memcpy(Stamps + free, stamps.data() + skip, sizeof(std::int32_t) * std::size_t(take));
+        std::memmove(Stamps + free, into + skip, sizeof(std::int32_t) * std::size_t(take));
+        // Where the sample at position p is found again: j is its number
+        // among the lines the span gave.
+        auto checkpoint = [&](std::int64_t p) {
+            const std::int64_t j = skip + (p - free);
+            return Checkpoint{span.offset + marks[std::size_t(j / kBlock)],
+                              static_cast<std::int32_t>(j % kBlock)};
+        };
         for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + take; p += kBlock)
-            Checkpoints[p / kBlock] = span.offset + starts[std::size_t(skip + (p - free))];
-        if (take > 0) oldest_offset = span.offset + starts[std::size_t(skip)];
+            Checkpoints[p / kBlock] = checkpoint(p);
+        if (take > 0) oldest = checkpoint(free);
     }
     First = free;
-    if (First < kTrafficCapacity) Checkpoints[First / kBlock] = oldest_offset;
+    // The oldest sample's block starts with it.
+    if (First % kBlock != 0) Checkpoints[First / kBlock] = oldest;
 }
 
 // The counters of the samples from one block before that of position `p` on
@@ -164,14 +192,15 @@ void ReadAgain(std::int64_t p) {
     std::int64_t end = std::min<std::int64_t>(block * kBlock + kSpan, kTrafficCapacity);
     if (WalkedPosition >= 0) end = std::min<std::int64_t>(end, WalkedPosition);
     CachedEnd = -1;
-    common::SeekTo(Log, Checkpoints[block]);
+    common::SeekTo(Log, Checkpoints[block].offset);
     common::LineReader reader(Log, 16384);
     PlainLineParser plain_parser;
     auto keep = [&](std::int64_t n, std::string_view line) {
+        if (n < first) return;
         std::memcpy(CachedText[n - first], line.data(), line.size());
         CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
     };
-    for (std::int64_t n = first; n < end;) {
+    for (std::int64_t n = first - Checkpoints[block].pass; n < end;) {
         std::int32_t stamp;
         std::size_t plain = 0;
         if (reader.Ensure(kPlainWindow) &&

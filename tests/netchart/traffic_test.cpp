@@ -460,3 +460,89 @@ TEST(FindTrafficSample, AnOverflowOfTheLookupEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs whose lines cross the borders of small blocks in every way: a CR LF
+// split between two blocks, the 255-character cut of a long line (and of one
+// longer than a block) across a border, a stretch of refused lines longer
+// than a block, stamps out of order, a last line without its end.
+std::vector<std::string> BorderLogs() {
+    const std::string cut_to_valid = "1100 1 " + std::string(600, '0') + "7";  // 255: "1100 1 00.."
+    const std::string refused(40, 'x');
+    std::string only_refused;
+    for (int i = 0; i < 30; ++i)
+        only_refused += refused + (i % 3 ? "\n" : "\r\n");
+    return {
+        "1000 1 2\r\n1060 3 4\r\n1120 5 6\r\n1180 7 8\r\n",
+        "1000 1 2\r1060 3 4\r\r\n1120 5 6\n\r1180 7 8",
+        Lines(0, 3) + cut_to_valid + "\r\n" + Lines(3, 5) + std::string(300, '9') + "\n" +
+            Lines(5, 6),
+        Lines(0, 2) + only_refused + Lines(2, 4) + only_refused,
+        "5000 1 1\n4000 2 2\n6000 3 3\n1000 4 4\n1000 5 5\n-7 6 6\n",
+        Lines(0, 8) + "7000 5 6",
+        Lines(0, 8) + "7000 5",
+        Lines(0, 3) + "\n\n\r\n\r\r" + Lines(3, 6) + "1 2 3 4\n" + "  \n",
+    };
+}
+
+}  // namespace
+
+TEST(ReadTrafficSamples, ReadsFromTheEndWhatAForwardReadingKeeps) {
+    TempDir dir;
+    for (const std::string& log : BorderLogs()) {
+        const std::vector<TrafficSample> all = PlainReading(log);
+        sandbox::WriteFile(dir / "netst.log", log);
+        for (std::int32_t capacity = 1; capacity <= 16; ++capacity) {
+            std::vector<TrafficSample> expected(
+                all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
+            for (std::size_t block :
+                 {1u, 2u, 3u, 5u, 8u, 9u, 10u, 11u, 13u, 21u, 40u, 255u, 1024u, 65536u}) {
+                common::File f = common::File::OpenRead(dir / "netst.log");
+                netchart::ReadTrafficSamples(f, capacity, block);
+                std::vector<TrafficSample> kept;
+                for (std::int32_t i = 0; i < netchart::TrafficSampleCount; ++i) {
+                    kept.push_back(netchart::TrafficSampleAt(i));
+                    ASSERT_EQ(netchart::TrafficStampAt(i), kept.back().Stamp);
+                }
+                ASSERT_EQ(kept, expected) << "capacity " << capacity << ", block " << block
+                                          << ", log \"" << log.substr(0, 40) << '"';
+            }
+        }
+    }
+}
+
+TEST(ReadTrafficSamples, ALongLogReadFromTheEndAtSmallBlocks) {
+    std::mt19937 random(20261226);
+    const std::string log = MixedLog(random, 4000) + "1797999999 77 88";
+    const std::vector<TrafficSample> all = PlainReading(log);
+    for (std::size_t block : {1u, 33u, 64u, 4096u}) {
+        for (std::int32_t capacity : {1, 64, 65, 129, 3000, 5000}) {
+            TempDir dir;
+            sandbox::WriteFile(dir / "netst.log", log);
+            common::File f = common::File::OpenRead(dir / "netst.log");
+            netchart::ReadTrafficSamples(f, capacity, block);
+            std::vector<TrafficSample> expected(
+                all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
+            ASSERT_EQ(netchart::TrafficSampleCount, std::ssize(expected));
+            // Out of order, as the halving search asks.
+            for (int k = 0; k < 200; ++k) {
+                auto i = static_cast<std::int32_t>(random() % expected.size());
+                ASSERT_EQ(netchart::TrafficSampleAt(i), expected[static_cast<std::size_t>(i)])
+                    << "block " << block << ", capacity " << capacity << ", sample " << i;
+            }
+        }
+    }
+}
+
+// A sampler appends while the chart runs: the run draws the lines it saw.
+TEST(ReadTrafficSamples, LinesAppendedAfterTheReadingAreNotTaken) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "netst.log", Lines(0, 300));
+    common::File f = common::File::OpenRead(dir / "netst.log");
+    netchart::ReadTrafficSamples(f, 100, 512);
+    std::ofstream(dir / "netst.log", std::ios::app) << Lines(300, 400);
+    ASSERT_EQ(netchart::TrafficSampleCount, 100);
+    for (std::int32_t i = 0; i < 100; ++i)
+        ASSERT_EQ(netchart::TrafficSampleAt(i), Samples(200, 300)[static_cast<std::size_t>(i)]);
+}
