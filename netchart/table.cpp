@@ -40,10 +40,12 @@ namespace {
 constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 1;
 
-struct Checkpoint {
-    std::int64_t offset;
-    std::int32_t pass;
-};
+// The offset times kBlock plus the lines to pass, in one word: the table
+// of them is walked by every run.
+using Checkpoint = std::int64_t;
+constexpr Checkpoint MakeCheckpoint(std::int64_t offset, std::int64_t pass) {
+    return offset * kBlock + pass;
+}
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
@@ -122,7 +124,7 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
     const std::int32_t floor = kTrafficCapacity - capacity;
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
     common::BackwardReader::Span span{};
-    Checkpoint oldest{};  // for the oldest sample taken so far
+    Checkpoint oldest = 0;  // for the oldest sample taken so far
     bool newest = true;
     for (;;) {
         if (free == floor) break;
@@ -171,8 +173,7 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         // among the lines the span gave.
         auto checkpoint = [&](std::int64_t p) {
             const std::int64_t j = skip + (p - free);
-            return Checkpoint{span.offset + marks[std::size_t(j / kBlock)],
-                              static_cast<std::int32_t>(j % kBlock)};
+            return MakeCheckpoint(span.offset + marks[std::size_t(j / kBlock)], j % kBlock);
         };
         for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + take; p += kBlock)
             Checkpoints[p / kBlock] = checkpoint(p);
@@ -192,7 +193,7 @@ void ReadAgain(std::int64_t p) {
     std::int64_t end = std::min<std::int64_t>(block * kBlock + kSpan, kTrafficCapacity);
     if (WalkedPosition >= 0) end = std::min<std::int64_t>(end, WalkedPosition);
     CachedEnd = -1;
-    common::SeekTo(Log, Checkpoints[block].offset);
+    common::SeekTo(Log, Checkpoints[block] / kBlock);
     common::LineReader reader(Log, 16384);
     PlainLineParser plain_parser;
     auto keep = [&](std::int64_t n, std::string_view line) {
@@ -200,7 +201,7 @@ void ReadAgain(std::int64_t p) {
         std::memcpy(CachedText[n - first], line.data(), line.size());
         CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
     };
-    for (std::int64_t n = first - Checkpoints[block].pass; n < end;) {
+    for (std::int64_t n = first - Checkpoints[block] % kBlock; n < end;) {
         std::int32_t stamp;
         std::size_t plain = 0;
         if (reader.Ensure(kPlainWindow) &&

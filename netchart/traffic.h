@@ -39,7 +39,7 @@ bool LoadTrafficLog();
 // the table holds the stamps, and the counters of a sample looked up are
 // read from the log again.
 void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity,
-                        std::size_t block = std::size_t{1} << 16);
+                        std::size_t block = std::size_t{1} << 18);
 
 // The stamp of sample i (below TrafficSampleCount), oldest first.
 std::int32_t TrafficStampAt(std::int32_t i);
