@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,23 @@ TEST(Promtool, BackfillOfAWeekGivesBackEveryKeptSample) {
     const std::string history = dir / "history.om";
     auto r = Export({"--openmetrics", "-o", history});
     ASSERT_EQ(r.status, 0) << r.out;
+
+    // Each series rises in the history itself: the database would drop a
+    // sample out of order without a word.
+    std::map<std::string, long long> last_stamp;
+    std::istringstream om(sandbox::ReadFile(history));
+    for (std::string line; std::getline(om, line);) {
+        if (line.starts_with("#")) continue;
+        auto name_end = line.find(' ');
+        auto stamp_at = line.rfind(' ');
+        const std::string series = line.substr(0, name_end);
+        const long long stamp = std::stoll(line.substr(stamp_at + 1));
+        if (last_stamp.count(series)) {
+            EXPECT_LT(last_stamp[series], stamp) << line;
+        }
+        last_stamp[series] = stamp;
+    }
+    ASSERT_EQ(last_stamp.size(), week.want.size());
 
     const std::string db = dir / "db";
     Shell create = RunShell(std::string(kPromtool) + " tsdb create-blocks-from openmetrics '" +

@@ -110,7 +110,10 @@ TEST(Keep, LaterOfOneStampWinsAndAClockSetBackIsLeftOut) {
 // line of a forward reading of the same bytes, at block sizes that put the
 // block edges everywhere.
 TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
-    const std::string long_good = "100 5 " + std::string(300, '0');  // cut to 255: accepted, 0
+    // Cut to their first 255 characters: accepted with 0; with 0 again where
+    // the whole line would give 1.
+    const std::string long_good = "100 5 " + std::string(249, '0') + "xyz";
+    const std::string long_value = "100 5 " + std::string(249, '0') + "1";
     const std::string long_bad = "100 5 7" + std::string(300, ' ');
     const std::string contents[] = {
         "",
@@ -126,6 +129,8 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
         "200 3 4\n" + long_bad + "\n",
         "200 3 4\n" + long_good + "\n",
         "200 3 4\n" + long_good,
+        "200 3 4\n" + long_value + "\n",
+        long_value,
         long_good,
         "200 3 4\n" + std::string(1000, 'x') + "\n",
         "x\ny\nz\n",

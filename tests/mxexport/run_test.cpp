@@ -55,7 +55,7 @@ TEST_F(MxexportRun, TextfileOfTheNewestCountedLinesIntoAFreshFile) {
 TEST_F(MxexportRun, OpenMetricsHistoryOnStandardOutput) {
     sandbox::WriteFile(sandbox::Path(kTrafficLog),
                        "100 1 2\n160 3 4\n160 5 6\n130 7 8\n220 9 10\n");
-    auto r = Export({"--openmetrics", "--since", "150"});
+    auto r = Export({"--openmetrics", "--since", "120"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nmoxbrel_ppp_receive_bytes_total 5 160\n"
                          "moxbrel_ppp_receive_bytes_total 9 220\n# TYPE"),
