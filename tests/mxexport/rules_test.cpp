@@ -155,7 +155,7 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
                 if (mxexport::ReadTrafficLine(lines.ReadLine(), r)) forward = r;
             }
         }
-        for (std::size_t block : {1, 2, 3, 7, 255, 256, 4096}) {
+        for (std::size_t block : {1u, 2u, 3u, 7u, 255u, 256u, 4096u}) {
             common::File log = common::File::OpenRead(path);
             TrafficReading r{};
             bool found = mxexport::FindNewestLine(
@@ -294,7 +294,7 @@ TEST(WriteOpenMetrics, EachFamilyTogetherEachSeriesInStampOrder) {
         "moxbrel_temperature_celsius{sensor=\"board\"} 33 160\n"
         "moxbrel_temperature_celsius{sensor=\"temp3\"} 40 100\n"
         "# EOF\n";
-    for (std::size_t piece : {1, 40, 1 << 20})
+    for (std::size_t piece : {1u, 40u, 1u << 20})
         EXPECT_EQ(OpenMetrics(h, std::nullopt, piece), whole) << piece;
 
     const std::string since160 = std::string(kFamilies[0]) +
