@@ -63,18 +63,49 @@ sandbox::RunResult Export(std::vector<std::string> args) {
 
 struct LogCase {
     const char* what;
-    const char* traffic;      // nullptr: no log
-    const char* temperature;  // nullptr: no log
+    const char* traffic;                   // nullptr: no log
+    const char* temperature;               // nullptr: no log
+    std::map<std::string, double> served;  // what a scrape shows of ours
 };
 
+const std::string kRx = "moxbrel_ppp_receive_bytes_total";
+const std::string kTx = "moxbrel_ppp_transmit_bytes_total";
+const std::string kUp = "moxbrel_ppp_up";
+const std::string kCpu = "moxbrel_temperature_celsius{sensor=\"cpu\"}";
+const std::string kBoard = "moxbrel_temperature_celsius{sensor=\"board\"}";
+const std::string kTemp3 = "moxbrel_temperature_celsius{sensor=\"temp3\"}";
+const std::string kLastTraffic = "moxbrel_last_sample_timestamp_seconds{log=\"traffic\"}";
+const std::string kLastTemp = "moxbrel_last_sample_timestamp_seconds{log=\"temperature\"}";
+
 const LogCase kLogCases[] = {
-    {"counts", "1700000000 100 200\n1700000060 2147483647 0\n",
-     "1700000000 45 32 40\n1700000060 46 33 41\n"},
-    {"-1 lines", "1700000000 100 200\n1700000060 -1 -1\n", "1700000060 -1 33 -1\n"},
-    {"every sensor failed", "1700000060 5 6\n", "1700000060 -1 -1 -1\n"},
-    {"no traffic log", nullptr, "1700000060 46 33 41\n"},
-    {"no temperature log", "1700000060 5 6\n", nullptr},
-    {"neither log", nullptr, nullptr},
+    {"counts",
+     "1700000000 100 200\n1700000060 2147483647 0\n",
+     "1700000000 45 32 40\n1700000060 46 33 41\n",
+     {{kRx, 2147483647},
+      {kTx, 0},
+      {kUp, 1},
+      {kCpu, 46},
+      {kBoard, 33},
+      {kTemp3, 41},
+      {kLastTraffic, 1700000060},
+      {kLastTemp, 1700000060}}},
+    {"-1 lines",
+     "1700000000 100 200\n1700000060 -1 -1\n",
+     "1700000000 45 32 40\n1700000120 -1 33 -1\n",
+     {{kUp, 0}, {kBoard, 33}, {kLastTraffic, 1700000060}, {kLastTemp, 1700000120}}},
+    {"every sensor failed",
+     "1700000060 5 6\n",
+     "1700000060 -1 -1 -1\n",
+     {{kRx, 5}, {kTx, 6}, {kUp, 1}, {kLastTraffic, 1700000060}, {kLastTemp, 1700000060}}},
+    {"no traffic log",
+     nullptr,
+     "1700000060 46 33 41\n",
+     {{kCpu, 46}, {kBoard, 33}, {kTemp3, 41}, {kLastTemp, 1700000060}}},
+    {"no temperature log",
+     "1700000060 5 6\n",
+     nullptr,
+     {{kRx, 5}, {kTx, 6}, {kUp, 1}, {kLastTraffic, 1700000060}}},
+    {"neither log", nullptr, nullptr, {}},
 };
 
 void LayLogs(const LogCase& c) {
@@ -168,6 +199,12 @@ class NodeExporter {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+    // False once it has ended (the port was taken after all); it is then
+    // reaped, and never signalled.
+    bool Running() {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
     NodeExporter(const NodeExporter&) = delete;
     NodeExporter& operator=(const NodeExporter&) = delete;
 
@@ -197,18 +234,23 @@ TEST(NodeExporter, ServesEachExportedValueExactly) {
         auto r = Export({"-o", folder / "moxbrel.prom"});
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string exported = sandbox::ReadFile(folder / "moxbrel.prom");
-        const std::map<std::string, double> want = Samples(exported);
 
-        int port = FreePort();
-        ASSERT_GT(port, 0);
-        NodeExporter server(port, folder.path());
         std::string scrape;
-        // It reads the folder on every scrape; the mtime metric of our file
-        // shows that this scrape has read it.
-        for (int i = 0; i < 100 && scrape.find("node_textfile_mtime_seconds{") == std::string::npos;
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            scrape = HttpGet(port, "/metrics");
+        int port = -1;
+        // A port found free may be taken before the server binds it: then
+        // it ends at once, and another port is tried.
+        for (int attempt = 0; attempt < 3 && scrape.empty(); ++attempt) {
+            port = FreePort();
+            ASSERT_GT(port, 0);
+            NodeExporter server(port, folder.path());
+            // It reads the folder on every scrape; the mtime metric of our
+            // file shows that this scrape has read it.
+            for (int i = 0; i < 100 && server.Running() &&
+                            scrape.find("node_textfile_mtime_seconds{") == std::string::npos;
+                 ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                scrape = HttpGet(port, "/metrics");
+            }
         }
         ASSERT_NE(scrape.find("node_textfile_mtime_seconds{file="), std::string::npos)
             << c.what << ": no scrape from 127.0.0.1:" << port << "\n"
@@ -220,9 +262,7 @@ TEST(NodeExporter, ServesEachExportedValueExactly) {
         for (const auto& [series, value] : Samples(scrape)) {
             if (series.starts_with("moxbrel_")) served[series] = value;
         }
-        EXPECT_EQ(served, want) << c.what << ":\n" << exported;
-        // Only "neither log" may leave the file without a sample.
-        EXPECT_EQ(want.empty(), c.traffic == nullptr && c.temperature == nullptr) << c.what;
+        EXPECT_EQ(served, c.served) << c.what << ":\n" << exported;
     }
 }
 
