@@ -120,6 +120,11 @@ std::string TextfileExposition(const Newest& newest) {
     return out;
 }
 
+void WriteTextfile(const Newest& newest, const Flush& flush) {
+    std::string text = TextfileExposition(newest);
+    flush(text);
+}
+
 void WriteOpenMetrics(const History& history, std::optional<std::int64_t> since, const Flush& flush,
                       std::size_t piece) {
     const std::int64_t from = since.value_or(INT64_MIN);

@@ -18,6 +18,7 @@ namespace mxexport {
 using Flush = std::function<void(std::string&)>;
 
 std::string TextfileExposition(const Newest& newest);
+void WriteTextfile(const Newest& newest, const Flush& flush);
 
 // Every family's samples together, each series in rising stamp order, then
 // "# EOF". Samples stamped before `since` are left out. The text goes to

@@ -23,13 +23,12 @@ int main(int argc, char** argv) {
         common::Output output(parameters.Value(common::kOutputOption.name));
         WriteOpenMetrics(history, request.since, FlushTo(output));
         output.Commit();
-    } else {
-        const Newest newest = LoadNewest();
-        common::Output output(parameters.Value(common::kOutputOption.name));
-        std::string text = TextfileExposition(newest);
-        FlushTo(output)(text);
-        output.Commit();
+        return 0;
     }
+    const Newest newest = LoadNewest();
+    common::Output output(parameters.Value(common::kOutputOption.name));
+    WriteTextfile(newest, FlushTo(output));
+    output.Commit();
     return 0;
 }
 
