@@ -67,6 +67,31 @@ TEST(CaptureCommand, AToolWithinItsLimitIsWaitedForAndLeftAlone) {
     EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "done\n");
 }
 
+// A tool that leaves a child behind: once its shell has ended, what is left
+// of its group is ended too, so no run leaves a process behind.
+TEST(CaptureCommand, WhatIsLeftOfTheGroupIsEndedWithTheShell) {
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"holding the capture open", "echo out; sleep 300 & echo $! > pid"},
+        {"with its output elsewhere", "echo out; sleep 300 >/dev/null 2>&1 & echo $! > pid"},
+        {"ignoring SIGTERM", "echo out; (trap '' TERM; exec sleep 300) & echo $! > pid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        common::CaptureCommand("cd '" + dir.path() + "'; " + c.line, dir / "cap");
+        EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "out\n");
+        pid_t child = std::stoi(sandbox::ReadFile(dir / "pid"));
+        for (int i = 0; i < 200 && !launch::Gone(child); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(launch::Gone(child)) << "the tool's child outlived it";
+        if (!launch::Gone(child)) ::kill(child, SIGKILL);
+    }
+}
+
 // The run ignores SIGPIPE and may hold signals back or ignore them; none of
 // that may reach ps, ifconfig or sensors, which lead a process group of their own.
 TEST(CaptureCommand, TheToolStartsWithDefaultSignalsInAGroupOfItsOwn) {
