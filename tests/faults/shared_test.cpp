@@ -108,7 +108,8 @@ TEST(RootRun, FollowsTheUsersLinksWithTheUsersRightsOnly) {
 
         sandbox::RunResult r = AsRoot(c.program);
         EXPECT_EQ(r.status, 13);
-        EXPECT_EQ(r.out, "Runtime error 13 at open " + link + "\n");
+        // A picture drawn from root's file would be too long to show whole.
+        EXPECT_TRUE(r.out == "Runtime error 13 at open " + link + "\n") << r.out.substr(0, 80);
         EXPECT_EQ(sandbox::ReadFile(target), c.target_content);
         EXPECT_FALSE(sandbox::Exists(sandbox::Path(kPage))) << "a page was published";
     }
