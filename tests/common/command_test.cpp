@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,6 +90,35 @@ TEST(CaptureCommand, WhatIsLeftOfTheGroupIsEndedWithTheShell) {
             std::this_thread::sleep_for(milliseconds(10));
         EXPECT_TRUE(launch::Gone(child)) << "the tool's child outlived it";
         if (!launch::Gone(child)) ::kill(child, SIGKILL);
+    }
+}
+
+// The fixed name is a courtesy: where it cannot be replaced, the run still
+// reads its own capture, and leaves neither the name nor a fresh file changed.
+TEST(CaptureCommand, TheRunReadsItsOwnCaptureWhateverHoldsTheName) {
+    struct Case {
+        const char* what;
+        bool folder;  // else a file that is left in place
+    };
+    for (Case c : {Case{"a folder at the name", true}, Case{"a plain old capture", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string name = dir / "cap";
+        if (c.folder) std::filesystem::create_directory(name);
+        if (!c.folder) sandbox::WriteFile(name, "old\n");
+        common::File own = common::CaptureCommand("echo one; echo two", name);
+        char buf[64];
+        std::size_t n = own.Read(buf, sizeof buf);
+        own.Close();
+        EXPECT_EQ(std::string(buf, n), "one\ntwo\n");
+        EXPECT_EQ(std::filesystem::is_directory(name), c.folder);
+        if (!c.folder) {
+            EXPECT_EQ(sandbox::ReadFile(name), "one\ntwo\n");
+        }
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << "a fresh file was left behind";
     }
 }
 
