@@ -1,4 +1,5 @@
 // The outside command: its time limit, its process group, its signals.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -120,6 +121,42 @@ TEST(CaptureCommand, TheRunReadsItsOwnCaptureWhateverHoldsTheName) {
             ++entries;
         EXPECT_EQ(entries, 1u) << "a fresh file was left behind";
     }
+}
+
+// The tool holds nothing of the run's: no terminal, no input, no other file.
+// Started as the user by a root run, it must not reach root's terminal.
+TEST(CaptureCommand, TheToolGetsASessionOfItsOwnAndNoDescriptorOfTheRun) {
+    TempDir dir;
+    std::string cap = dir / "cap";
+    std::string err = dir / "err";
+    EXPECT_EXIT(
+        {
+            // The run's input, error output and one more descriptor are
+            // files (a terminal, for a run by hand); none is close-on-exec.
+            int in = ::open("/dev/zero", O_RDONLY);
+            int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || errors < 0 || ::dup2(in, 0) != 0 || ::dup2(errors, 2) != 2) ::_exit(3);
+            common::CaptureCommand(
+                "readlink /proc/$$/fd/0; test -p /proc/$$/fd/1 && echo out-pipe; "
+                "test -p /proc/$$/fd/2 && echo err-pipe; ls /proc/$$/fd | tr '\\n' ' '; echo; "
+                "echo $$; cut -d' ' -f6 /proc/$$/stat; echo complaint >&2",
+                cap);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::istringstream out(sandbox::ReadFile(cap));
+    std::string input, out_pipe, err_pipe, fds, shell, session;
+    std::getline(out, input);
+    std::getline(out, out_pipe);
+    std::getline(out, err_pipe);
+    std::getline(out, fds);
+    out >> shell >> session;
+    EXPECT_EQ(input, "/dev/null");
+    EXPECT_EQ(out_pipe, "out-pipe");
+    EXPECT_EQ(err_pipe, "err-pipe") << "the tool holds the run's standard error";
+    EXPECT_EQ(fds, "0 1 2 ") << "the tool holds more of the run's descriptors";
+    EXPECT_EQ(shell, session) << "the shell leads a session of its own";
+    EXPECT_EQ(sandbox::ReadFile(err), "complaint\n") << "the tool's complaint is lost";
 }
 
 // The run ignores SIGPIPE and may hold signals back or ignore them; none of
