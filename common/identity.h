@@ -10,9 +10,10 @@ namespace common {
 // link of the user's too, it does with the user's rights only, and the files
 // it creates are the user's. A run that is not root, and a home that is
 // missing or owned by root, stay as they are: there is no one else to be.
-// A change that fails, or that could be undone, ends the run by the failure
-// convention ("Runtime error 1 at setuid /home/tovik"), before anything is
-// touched.
+// A change that fails, or that could be undone, and a home that cannot be
+// looked at for another reason than being missing, end the run by the
+// failure convention ("Runtime error 1 at setuid /home/tovik") before
+// anything is touched.
 void BecomeHomeOwner(const std::string& home);
 
 }  // namespace common
