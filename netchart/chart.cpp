@@ -80,26 +80,53 @@ void DrawTrafficSeries() {
 }
 
 void ComposeTrafficFrame() {
+    // What a blend of weight 0 leaves of a chart pixel: its colour bytes.
     for (int column = 0; column < kChartWidth; ++column)
         for (int row = 0; row < kChartHeight; ++row)
-            TrafficFrame[column + kFrameMargin][row + kFrameMargin] = TrafficChart[column][row];
-    double row_weight[kFrameHeight];
-    for (int y = 0; y < kFrameHeight; ++y)
-        row_weight[y] = EdgeWeight(y, kFrameHeight);
-    for (int x = 0; x < kFrameWidth; ++x) {
-        const double column_weight = EdgeWeight(x, kFrameWidth);
-        // Down a column the shade changes only near the top and the bottom:
-        // it is worked out again when the row's weight changes. That spares
-        // about 0.4 ms of the 5 ms a run takes on an empty log.
-        double weight = row_weight[0];
-        double shade = BorderShade(column_weight, weight);
-        for (int y = 0; y < kFrameHeight; ++y) {
-            if (row_weight[y] != weight) {
-                weight = row_weight[y];
-                shade = BorderShade(column_weight, weight);
+            TrafficFrame[column + kFrameMargin][row + kFrameMargin] =
+                TrafficChart[column][row] & 0xFFFFFF;
+    // The ring around the chart is black under the border, so it comes out
+    // the same in every run and repeats itself: along a side the shade
+    // depends on the distance to that edge alone, and the four corner
+    // squares mirror one another (EdgeWeight is symmetric). Each colour of
+    // the ring is blended once and copied; only the chart's own pixels in
+    // the corners, the one part that changes, are blended one by one.
+    const auto ring = [](int x, int y, double shade) {
+        TrafficFrame[x][y] = 0;
+        BlendFramePixel(x, y, BorderColour, shade);
+        return TrafficFrame[x][y];
+    };
+    constexpr int kBand = 2 * kFrameMargin;  // where EdgeWeight is not kOffEdge
+    constexpr int kRight = kFrameWidth - 1;
+    constexpr int kBottom = kFrameHeight - 1;
+    for (int x = 0; x < kBand; ++x) {
+        for (int y = 0; y < kBand; ++y) {
+            const double shade =
+                BorderShade(EdgeWeight(x, kFrameWidth), EdgeWeight(y, kFrameHeight));
+            if (x >= kFrameMargin && y >= kFrameMargin) {
+                BlendFramePixel(x, y, BorderColour, shade);
+                BlendFramePixel(kRight - x, y, BorderColour, shade);
+                BlendFramePixel(x, kBottom - y, BorderColour, shade);
+                BlendFramePixel(kRight - x, kBottom - y, BorderColour, shade);
+                continue;
             }
-            BlendFramePixel(x, y, BorderColour, shade);
+            const Colour c = ring(x, y, shade);
+            TrafficFrame[kRight - x][y] = c;
+            TrafficFrame[x][kBottom - y] = c;
+            TrafficFrame[kRight - x][kBottom - y] = c;
         }
+    }
+    // The sides between the corner squares: only their outer halves carry a
+    // shade above 0.
+    for (int d = 0; d < kFrameMargin; ++d) {
+        const Colour top =
+            ring(kBand, d, BorderShade(bitmap::kOffEdge, EdgeWeight(d, kFrameHeight)));
+        for (int x = kBand; x < kFrameWidth - kBand; ++x)
+            TrafficFrame[x][d] = TrafficFrame[x][kBottom - d] = top;
+        const Colour side =
+            ring(d, kBand, BorderShade(EdgeWeight(d, kFrameWidth), bitmap::kOffEdge));
+        for (int y = kBand; y < kFrameHeight - kBand; ++y)
+            TrafficFrame[d][y] = TrafficFrame[kRight - d][y] = side;
     }
 }
 
