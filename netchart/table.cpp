@@ -3,14 +3,11 @@
 // the table keeps only what the halving search needs, the stamp, and reads
 // the counters of a sample again when they are asked for.
 //
-// Performance-critical (bench/run.sh scale, and bench/run.sh netchart;
-// figures in README.md, "Benchmarks"). The log is read from its end
-// (common/backward.h) and only until the table is full, so a run costs the
-// same however old the log is; the lines of a span are taken in place by
-// the quick parser (PlainLineParser). The 8 MB of stamps on huge pages cost
-// about 2 ms to clear, reading the counters again about 0.3 ms with
-// quarter-hour columns. Run the benchmark, and compare pictures on a long
-// log, before changing any of it.
+// The log is read from its end (common/backward.h) and only until the table
+// is full, so a run costs the same however old the log is; the lines of a
+// span are taken in place by the quick parser (PlainLineParser).
+// Performance-critical: run bench/run.sh scale and bench/run.sh netchart, and
+// compare pictures on a long log, before changing it.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
