@@ -4,6 +4,7 @@
 
 #include "common/start.h"
 #include "statuspage/collected.h"
+#include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "statuspage/render.h"
@@ -13,6 +14,7 @@ static std::string Usage();
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "statuspage", Usage);
     statuspage::CollectStatus();
+    statuspage::ProbeFreshness();
     statuspage::WriteCollected();
     statuspage::RenderIndex();
     return 0;
