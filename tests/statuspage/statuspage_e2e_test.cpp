@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -225,16 +226,33 @@ TEST_F(StatusPage, LinksPlantedAtTheScratchNamesAreReplacedNotFollowed) {
 namespace {
 
 TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
-                       sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));
-    ASSERT_EQ(RunIt().status, 0);
+    const std::string shipped =
+        sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm");
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"), shipped);
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/netst.log"), "1798130800 5 6\n");
+    ASSERT_EQ(sandbox::Run(sandbox::Program("statuspage"),
+                           {.args = {}, .frozen_clock = "2026-12-24 16:48:40"})
+                  .status,
+              0);
     std::string page = Page();
     EXPECT_EQ(page.find("###"), std::string::npos);
-    for (const std::string& value :
-         std::vector<std::string>{"01d 02h 03m 04s.", "93784.470", "180000.250", "RUNNING",
-                                  "50.000", "42", "45", "32", "40", "2700", kNetLine}) {
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    for (const std::string& value : std::vector<std::string>{
+             "01d 02h 03m 04s.", "93784.470", "180000.250", "RUNNING", "50.000", "42", "45", "32",
+             "40", "2700", kNetLine, "120", "-1"}) {
         EXPECT_NE(page.find("\n" + value + "\n"), std::string::npos) << value;
     }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    for (const std::string& line :
+         {"<title>" + std::string(host) + " status</title>", "<h1>" + std::string(host) + "</h1>",
+          std::string("Updated 2026-12-24 16:48:40 UTC"), std::string("<body class=\"stale\">")}) {
+        EXPECT_NE(page.find(line), std::string::npos) << line;
+    }
+    // No template line reaches the cut at 255 characters.
+    std::istringstream lines(shipped);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), 200u) << line;
 }
 
 }  // namespace
