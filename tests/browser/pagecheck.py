@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Opens a page in headless Chromium and reports what a reader would see.
 
-    pagecheck.py PAGE WIDTHxHEIGHT [--dark] [--mobile] [--screenshot FILE]
+    pagecheck.py PAGE WIDTHxHEIGHT [--dark] [--mobile] [--screenshot FILE [--full]]
 
 The browser is driven over its DevTools protocol on a pair of pipes (no
 port, nothing on the network), from a fresh profile that is removed at the
 end. Prints one "name value" line per fact: the layout and scroll widths, the
 page's title, heading and update line, whether the stale warning shows, the
 background colour, and for every picture whether it decoded and at which
-size. The whole run has a time limit; exit status 0 when the facts were
+size. --screenshot writes a PNG of the window (--full: of the whole page);
+--mobile lays the page out as a phone does, with two device pixels to a CSS
+pixel. The whole run has a time limit; exit status 0 when the facts were
 gathered, 1 otherwise (the reason on standard error).
 """
 
@@ -151,6 +153,7 @@ def main(argv):
     dark = "--dark" in args
     mobile = "--mobile" in args
     shot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
+    full = "--full" in args
 
     browser = Browser()
     try:
@@ -179,7 +182,8 @@ def main(argv):
             picture = browser.send("Page.captureScreenshot", {
                 "format": "png", "captureBeyondViewport": True,
                 "clip": {"x": 0, "y": 0, "width": width,
-                         "height": max(height, int(content["height"])), "scale": 1}}, session)
+                         "height": max(height, int(content["height"])) if full else height,
+                "scale": 1}}, session)
             with open(shot, "wb") as out:
                 out.write(base64.b64decode(picture["data"]))
     except Exception as failure:  # pylint: disable=broad-except
