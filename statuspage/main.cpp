@@ -25,7 +25,11 @@ static std::string Usage() {
     return "Usage: statuspage\n"
            "Probes the machine once: `ps -A`, `ifconfig ppp0`, " +
            paths::kSensors + ",\n" + paths::kUptime + ", " + paths::kSetiState + " and\n" +
-           paths::kSetiUserInfo + ". Writes the values to " + paths::kCollected +
+           paths::kSetiUserInfo + ",\nthen reads the clock once and the ends of " + paths::kNetLog +
+           "\nand " + paths::kTempLog +
+           " for the ages of the newest samples.\n"
+           "Writes the values to " +
+           paths::kCollected +
            ",\n"
            "then fills the template " +
            paths::kTemplateDir +
