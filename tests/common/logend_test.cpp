@@ -42,7 +42,7 @@ TEST(LastEndedLine, TakesTheLastLineThatHasItsEnd) {
         TempDir dir;
         sandbox::WriteFile(dir / "log", c.content);
         // Small blocks put line ends, CR LF pairs and line starts on block edges.
-        for (std::size_t block : {1, 2, 3, 7, 4096}) {
+        for (std::size_t block : {1u, 2u, 3u, 7u, 4096u}) {
             EXPECT_EQ(common::LastEndedLine(dir / "log", block), c.line)
                 << c.what << ", blocks of " << block;
         }
