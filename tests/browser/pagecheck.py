@@ -68,6 +68,8 @@ FACTS = r"""
 class Browser:
     def __init__(self):
         self.profile = tempfile.mkdtemp(prefix="pagecheck-")
+        # Chromium's own messages, shown only when the check fails.
+        self.log = tempfile.TemporaryFile()
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
         # The protocol pipes are the child's descriptors 3 (commands in) and 4;
@@ -82,7 +84,7 @@ class Browser:
              "--no-first-run", "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--hide-scrollbars", "--mute-audio",
              "--user-data-dir=" + self.profile, "--remote-debugging-pipe", "about:blank"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log,
             preexec_fn=arrange, close_fds=False)
         os.close(to_browser_r)
         os.close(from_browser_w)
@@ -90,6 +92,10 @@ class Browser:
         self.next_id = 0
         self.events = []
         self.deadline = time.monotonic() + LIMIT_SECONDS
+
+    def messages(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace").splitlines()[-20:]
 
     def close(self):
         try:
@@ -104,6 +110,7 @@ class Browser:
         os.close(self.to_browser)
         os.close(self.from_browser)
         shutil.rmtree(self.profile, ignore_errors=True)
+        self.log.close()
 
     def message(self):
         while b"\0" not in self.pending:
@@ -188,6 +195,8 @@ def main(argv):
                 out.write(base64.b64decode(picture["data"]))
     except Exception as failure:  # pylint: disable=broad-except
         print("pagecheck: %s" % failure, file=sys.stderr)
+        for line in browser.messages():
+            print("chromium: " + line, file=sys.stderr)
         return 1
     finally:
         browser.close()
