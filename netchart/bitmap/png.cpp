@@ -1,4 +1,5 @@
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -16,12 +17,15 @@ namespace {
 // as the BMP's rows do.
 constexpr std::size_t kWriteBytes = 1 << 16;
 
-// zlib's strongest level, with libpng choosing each row's filter by its
-// smallest sum: on a busy history the three pictures come within about 1 %
-// of ImageMagick's `convert png24:` (level 7, the same filter choice), at
-// about a millisecond more for the traffic chart and a few for the
-// temperature chart than level 6 (bench/run.sh png).
-constexpr int kCompressionLevel = 9;
+// Every row filtered against the one above, zlib's level 6 and default
+// strategy, IDAT chunks of 64 KiB. On the busy history of bench/run.sh png
+// the three pictures came to 131,655 bytes (ImageMagick's `convert png24:`
+// 137,594). A filter chosen row by row made them larger (the temperature
+// chart by 2 %); level 9 made them 2 % smaller at about four times the
+// compression time, which would put the temperature chart's --png run at
+// more than twice its BMP run.
+constexpr int kCompressionLevel = 6;
+constexpr std::size_t kChunkBytes = 1 << 16;
 
 struct Sink {
     common::Output* out;
@@ -62,8 +66,10 @@ void WritePng(const std::uint32_t* pixels, int width, int height, common::Output
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(png, kCompressionLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_buffer_size(png, kChunkBytes);
     png_write_info(png, info);
 
     const std::size_t w = static_cast<std::size_t>(width);
