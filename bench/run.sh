@@ -5,6 +5,7 @@
 # medians, ratios to `wc -l` and peak resident memory.
 #
 #   bench/run.sh netchart|tempchart [build] [rounds] [lines]
+#   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #
 #   build   a build with sandboxed programs (default build/, from the test
 #           preset); the log goes to that build's sandbox, so do not run this
@@ -22,13 +23,14 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 chart=${1:-}
+[[ $chart == png ]] && exec "$here/bench/png.sh" "${@:2}"
 build=$(realpath "${2:-$here/build}")
 rounds=${3:-21}
 case $chart in
 netchart) lines=${4:-2000000} log_name=netst.log size=260454 ;;
 tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
 *)
-    sed -n '2,20s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
