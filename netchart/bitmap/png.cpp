@@ -19,8 +19,8 @@ constexpr std::size_t kWriteBytes = 1 << 16;
 
 // Every row filtered against the one above, zlib's level 6 and default
 // strategy, IDAT chunks of 64 KiB. On the busy history of bench/run.sh png
-// the three pictures came to 131,655 bytes (ImageMagick's `convert png24:`
-// 137,594). A filter chosen row by row made them larger (the temperature
+// the three pictures came to 131,616 bytes (ImageMagick's `convert png24:`
+// 137,455). A filter chosen row by row made them larger (the temperature
 // chart by 2 %); level 9 made them 2 % smaller at about four times the
 // compression time, which would put the temperature chart's --png run at
 // more than twice its BMP run.
