@@ -29,7 +29,7 @@ std::vector<std::uint32_t> Varied(int w, int h) {
     std::vector<std::uint32_t> pixels;
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
-            pixels.push_back(static_cast<std::uint32_t>((x * 7919 + y * 104729) * 2654435761u) |
+            pixels.push_back(static_cast<std::uint32_t>(x * 7919 + y * 104729) * 2654435761u |
                              (x % 3 == 0 ? 0x7F000000u : 0));
     return pixels;
 }

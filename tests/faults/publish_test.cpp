@@ -12,7 +12,10 @@
 #include <poll.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -494,6 +497,78 @@ TEST(PublishOutput, TheOptionsStandAnywhereAndTheRestIsJudgedAsBefore) {
     Published web;
     EXPECT_EQ(Chart("tempchart", {"1", "-o", web.file, "junk"}).out, "");
     EXPECT_TRUE(sandbox::ReadFile(web.file) == temp_bmp);
+}
+
+// The chart lines of the shipped crontab, run as cron runs them (sh -c, the
+// crontab's W): what a run prints is what cron mails, and the picture
+// appears only whole. Each systemd unit runs the same command.
+TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePictures) {
+    std::ifstream crontab(std::string(MOXBREL_SOURCE_DIR) + "/contrib/crontab");
+    ASSERT_TRUE(crontab) << "no contrib/crontab";
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(crontab, line);) {
+        if (line.empty() || line[0] == '#' || line.find('=') != std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string field, command;
+        for (int i = 0; i < 5; ++i)
+            fields >> field;
+        std::getline(fields >> std::ws, command);
+        if (command.starts_with("netchart") || command.starts_with("tempchart"))
+            commands.push_back(command);
+    }
+    ASSERT_EQ(commands.size(), 3u);
+    const std::map<std::string, std::pair<std::string, std::string>> pictures = {
+        {"net1.png", {"netchart", ""}},
+        {"net2.png", {"netchart", "2"}},
+        {"temp.png", {"tempchart", ""}},
+    };
+    const std::string web = sandbox::Path("/var/www/htdocs/moxbrel");
+    auto run = [&](const std::string& command) {
+        return sandbox::Run(
+            "/bin/sh",
+            {{"-c", "PATH='" + fs::path(sandbox::Program("netchart")).parent_path().string() +
+                        "':$PATH W='" + web + "'; " + command},
+             kMoment});
+    };
+    std::vector<std::string> published;
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        std::string name = command.substr(command.rfind('/') + 1);
+        ASSERT_TRUE(pictures.count(name)) << name;
+        published.push_back(name);
+        const auto& [program, mode] = pictures.at(name);
+
+        // Before the first sample: the message, on standard output.
+        sandbox::Reset();
+        sandbox::RunResult r = run(command);
+        EXPECT_EQ(r.status, 1);
+        std::string log = sandbox::Path(program == "netchart" ? kNetLog : kTempLog);
+        EXPECT_EQ(r.out, "The file does not exist: \"" + log + "\".\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(web), fs::directory_iterator()), 0);
+
+        sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
+        sandbox::WriteFile(sandbox::Path(kTempLog), TemperatureLog());
+        r = run(command);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        picture::Pixels png = picture::DecodePng(sandbox::ReadFile(web + "/" + name));
+        picture::Pixels bmp = picture::DecodeBmp(
+            Chart(program, mode.empty() ? std::vector<std::string>{} : std::vector{mode}).out);
+        EXPECT_EQ(png.error, "");
+        EXPECT_TRUE(png.rgb == bmp.rgb) << "not the chart's picture";
+        EXPECT_EQ(faults_setup::FreshFiles(web), std::vector<std::string>{});
+
+        // The unit of the same picture runs the same command.
+        std::string unit = name.substr(0, name.find('.'));
+        std::ifstream service(std::string(MOXBREL_SOURCE_DIR) + "/contrib/systemd/moxbrel-" + unit +
+                              ".service");
+        std::string exec;
+        for (std::string line; std::getline(service, line);)
+            if (line.starts_with("ExecStart=")) exec = line.substr(10);
+        EXPECT_EQ(exec, std::regex_replace(command, std::regex("\\$W"), "/var/www/htdocs/moxbrel"));
+    }
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(published, (std::vector<std::string>{"net1.png", "net2.png", "temp.png"}));
 }
 
 }  // namespace
