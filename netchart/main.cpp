@@ -43,7 +43,7 @@ static std::string Usage() {
            "one column a quarter of an hour (2). Writes a message instead, and ends\n"
            "with exit status 1, when the log is missing or the parameter is wrong.\n"
            "  --png          a PNG of the same pixels instead of the BMP\n"
-           "  -o, --output FILE\n"
+           "  -o FILE, --output FILE, --output=FILE\n"
            "                 the picture into a fresh file beside FILE, renamed over\n"
            "                 FILE (keeping its mode) once complete; on a message or a\n"
            "                 failure FILE stays as it was\n"

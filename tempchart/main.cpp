@@ -41,7 +41,7 @@ static std::string Usage() {
            "ends with exit status 1, when the log is missing. Parameters other\n"
            "than --help, --version and the options are ignored.\n"
            "  --png          a PNG of the same pixels instead of the BMP\n"
-           "  -o, --output FILE\n"
+           "  -o FILE, --output FILE, --output=FILE\n"
            "                 the picture into a fresh file beside FILE, renamed over\n"
            "                 FILE (keeping its mode) once complete; on a message or a\n"
            "                 failure FILE stays as it was\n"
