@@ -17,14 +17,15 @@ namespace {
 // as the BMP's rows do.
 constexpr std::size_t kWriteBytes = 1 << 16;
 
-// Every row filtered against the one above, zlib's level 6 and default
+// Every row filtered against the one above, zlib's level 5 and default
 // strategy, IDAT chunks of 64 KiB. On the busy history of bench/run.sh png
-// the three pictures came to 131,616 bytes (ImageMagick's `convert png24:`
-// 137,455). A filter chosen row by row made them larger (the temperature
-// chart by 2 %); level 9 made them 2 % smaller at about four times the
-// compression time, which would put the temperature chart's --png run at
-// more than twice its BMP run.
-constexpr int kCompressionLevel = 6;
+// the three pictures take 135,122 bytes (ImageMagick's `convert png24:`
+// 137,455) and 5.9, 4.0 and 4.8 ms of compression. Level 6 saved 2.6 % of
+// the bytes for twice the time on the busiest picture (11.8 ms), level 9
+// 5 % for nine times; level 4 missed 140,000 bytes for the three, and a
+// filter chosen row by row made the temperature chart 14 % larger. --png may
+// take at most twice the BMP run, which gets cheaper as log reading does.
+constexpr int kCompressionLevel = 5;
 constexpr std::size_t kChunkBytes = 1 << 16;
 
 struct Sink {
