@@ -1,6 +1,7 @@
 // Both chart programs publishing their picture themselves: --png gives the
 // BMP's pixels as a PNG, -o FILE replaces FILE only with a whole picture, and
 // whatever goes wrong leaves FILE as it was and no fresh file beside it.
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -9,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
