@@ -1,10 +1,9 @@
 #!/bin/sh
 # Regenerates the README's pictures in docs/ from one sandbox cycle of
-# scripts/demo.sh: the three charts as the programs write them with --png,
-# and the whole rendered page as headless Chromium shows it on a phone (390
-# CSS pixels wide, two device pixels to one) and on a desktop (1400), through
-# tests/browser/pagecheck.py. Needs Chromium and python3, which
-# scripts/packages lists.
+# scripts/demo.sh: the three charts' own PNGs, and the whole rendered page as
+# headless Chromium shows it on a phone (390 CSS pixels wide, two device
+# pixels to one) and on a desktop (1400), through tests/browser/pagecheck.py.
+# Needs Chromium and python3, which scripts/packages lists.
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,11 +13,9 @@ for tool in /usr/bin/chromium /usr/bin/python3; do
 done
 
 scripts/demo.sh >/dev/null
-bin=$top/build/sandbox-bin
 web=$top/build/sandbox/var/www/htdocs/moxbrel
-"$bin/netchart" --png -o "$web/net1.png"
-"$bin/netchart" 2 --png -o "$web/net2.png"
-"$bin/tempchart" --png -o "$web/temp.png"
+# The charts' own PNGs carry no time chunks: the files change only when the
+# pictures do.
 for chart in net1 net2 temp; do
     cp "$web/$chart.png" "docs/$chart.png"
 done

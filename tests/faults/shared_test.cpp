@@ -95,6 +95,7 @@ TEST(RootRun, FollowsTheUsersLinksWithTheUsersRightsOnly) {
         {"tempsampler", kProject + "/tempst.log", "# root's own\n", 0644},
         {"netchart", kProject + "/netst.log", "1797940800 1000 2000\n", 0600},
         {"tempchart", kProject + "/tempst.log", "1797940800 45 32 40\n", 0600},
+        {"mxexport", kProject + "/netst.log", "1797940800 1000 2000\n", 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " with " + c.link + " a link");
@@ -150,7 +151,7 @@ TEST(RootRun, AnIdentityThatCannotBeTakenEndsTheRunWithNothingTouched) {
     MOXBREL_NEED(::geteuid() == 0 && std::system("unshare -U -r true 2>/dev/null") == 0,
                  "needs root and unshare -U -r");
     for (const char* program :
-         {"netsampler", "tempsampler", "statuspage", "netchart", "tempchart"}) {
+         {"netsampler", "tempsampler", "statuspage", "netchart", "tempchart", "mxexport"}) {
         SCOPED_TRACE(program);
         LayUsersPanel();
         sandbox::RunResult r =
