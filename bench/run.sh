@@ -8,6 +8,7 @@
 #
 #   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
 #   bench/run.sh scale [build] [rounds]
+#   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #
 #   build   a build with sandboxed programs (default build/, from the test
 #           preset); the log goes to that build's sandbox, so do not run this
@@ -31,6 +32,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 chart=${1:-}
+[[ $chart == png ]] && exec "$here/bench/png.sh" "${@:2}"
 build=$(realpath "${2:-$here/build}")
 rounds=${3:-21}
 case $chart in
@@ -39,7 +41,7 @@ tempchart) lines=${4:-525600} ;;
 export) lines=${4:-2000000} ;;
 scale) lines=0 ;;
 *)
-    sed -n '2,29s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,30s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

@@ -133,48 +133,4 @@ bool BackwardReader::LongLine(Span& span) {
     return true;
 }
 
-namespace {
-
-// The same for what cannot be read backward: every byte, going forward.
-std::optional<std::string> LastEndedLineForward(File& file) {
-    std::optional<std::string> last;
-    std::string line;
-    char previous = 0;
-    char block[1 << 16];
-    while (std::size_t n = file.Read(block, sizeof block)) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = block[i];
-            if (c == '\n' && previous == '\r') {
-                // The LF of a CR LF: the line ended at the CR.
-            } else if (c == '\n' || c == '\r') {
-                last = line;
-                line.clear();
-            } else if (line.size() < kShortMax) {
-                line += c;
-            }
-            previous = c;
-        }
-    }
-    return last;
-}
-
-}  // namespace
-
-std::optional<std::string> LastEndedLine(File& file) {
-    const std::int64_t size = RegularSize(file);
-    if (size < 0) return LastEndedLineForward(file);
-    BackwardReader reader(file, size, 4096);
-    BackwardReader::Span span;
-    while (reader.Previous(span)) {
-        std::optional<std::string> found;
-        for (const char* p = span.begin; p < span.end;) {
-            SpanLine line = LineAt(p, span.end);
-            if (line.ended) found = std::string(line.text);
-            p = line.next;
-        }
-        if (found) return found;
-    }
-    return std::nullopt;
-}
-
 }  // namespace common

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -83,10 +81,5 @@ class BackwardReader {
     std::int64_t given_from_;  // the first line given so far, or the size
     std::size_t base_;
 };
-
-// The text of the last line of the file that has its line end (cut to 255
-// characters), or nothing when no line has one. Reads from the end, so its
-// cost does not grow with the file.
-std::optional<std::string> LastEndedLine(File& file);
 
 }  // namespace common

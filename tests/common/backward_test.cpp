@@ -1,7 +1,6 @@
 #include "common/backward.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,49 +178,6 @@ TEST(RegularSize, IsMinusOneForWhatCannotBeReadBackward) {
     EXPECT_EQ(common::RegularSize(pipe), -1);
     common::File folder = common::File::OpenRead(dir.path());
     EXPECT_EQ(common::RegularSize(folder), -1);
-}
-
-struct LastCase {
-    std::string text;
-    std::optional<std::string> last;
-};
-
-TEST(LastEndedLine, IsTheLastLineWithItsEnd) {
-    const std::string k300(300, 'x');
-    const std::string k5000(5000, 'w');
-    const LastCase cases[] = {
-        {"", std::nullopt},
-        {"torn", std::nullopt},
-        {k5000, std::nullopt},
-        {"a\nb\n", "b"},
-        {"a\nb", "a"},
-        {"a\r\nb\r\n", "b"},
-        {"a\rb\r", "b"},
-        {"a\n\n", ""},
-        {"a\n" + k5000, "a"},
-        {"x\n" + k300 + "\r\n", std::string(255, 'x')},
-        {"x\n" + k5000 + "\n" + k5000, std::string(255, 'w')},
-        {"1 2 3\n1 2 3 4\n" + k5000, "1 2 3 4"},
-    };
-    TempDir dir;
-    for (const LastCase& c : cases) {
-        sandbox::WriteFile(dir / "f", c.text);
-        common::File file = common::File::OpenRead(dir / "f");
-        EXPECT_EQ(common::LastEndedLine(file), c.last) << c.text.substr(0, 20);
-        // Through a pipe, which is read forward.
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            ::close(ends[0]);
-            (void)!::write(ends[1], c.text.data(), c.text.size());
-            ::_exit(0);
-        }
-        ::close(ends[1]);
-        common::File pipe(ends[0], "pipe");
-        EXPECT_EQ(common::LastEndedLine(pipe), c.last) << "pipe, " << c.text.substr(0, 20);
-        ::waitpid(writer, nullptr, 0);
-    }
 }
 
 }  // namespace
