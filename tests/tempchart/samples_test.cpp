@@ -1,7 +1,10 @@
 #include "tempchart/samples.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -331,3 +334,75 @@ TEST(ComputeColumnLevels, ReachesPastTheTopOfTheStampRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The accepted lines of `log` by the line reader and the full check alone.
+std::vector<Report> PlainReading(const std::string& log) {
+    TempDir dir;
+    sandbox::WriteFile(dir / "tempst.log", log);
+    common::File f = common::File::OpenRead(dir / "tempst.log");
+    common::LineReader reader(f);
+    std::vector<Report> all;
+    while (!reader.AtEnd()) {
+        Report r;
+        if (CheckTemperatureLine(reader.ReadLine(), r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+            all.push_back(r);
+    }
+    return all;
+}
+
+}  // namespace
+
+// Lines across the borders of small blocks in every way: CR LF split between
+// two blocks, a long line whose first 255 characters are a good line (one
+// longer than a block too), a stretch of refused lines longer than a block,
+// stamps out of order, a last line without its end.
+TEST(ReadTemperatureSamples, ReadsFromTheEndWhatAForwardReadingKeeps) {
+    std::string refused;
+    for (int i = 0; i < 30; ++i)
+        refused += std::string(30, 'x') + (i % 3 ? "\n" : "\r\n");
+    const std::string cut_to_valid = "1797897000 41 31 " + std::string(600, '0') + "7";
+    const std::string logs[] = {
+        "1797897600 40 30 35\r\n1797897660 41 30 35\r\n1797897720 42 30 35\r\n",
+        "1797897600 40 30 35\r1797897660 41 30 35\r\r\n1797897720 42 30  35\n\r7 1 2 3",
+        Lines(0, 3) + cut_to_valid + "\r\n" + Lines(3, 5) + std::string(300, '9') + "\n" +
+            Lines(5, 6),
+        Lines(0, 2) + refused + Lines(2, 4) + refused,
+        Lines(5, 8) + Lines(0, 3) + "1 2 3 4\n" + Lines(3, 4),
+        Lines(0, 8) + "1797990000 50 40 30",
+    };
+    TempDir dir;
+    for (const std::string& log : logs) {
+        const std::vector<Report> all = PlainReading(log);
+        sandbox::WriteFile(dir / "tempst.log", log);
+        for (std::int32_t capacity = 1; capacity <= 16; ++capacity) {
+            const std::vector<Report> want(
+                all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
+            for (std::size_t block : {1u, 2u, 3u, 7u, 19u, 20u, 21u, 24u, 64u, 255u, 16384u}) {
+                common::File f = common::File::OpenRead(dir / "tempst.log");
+                ReadTemperatureSamples(f, capacity, block);
+                ASSERT_EQ(std::vector<Report>(TemperatureSamples.begin(),
+                                              TemperatureSamples.begin() + TemperatureSampleCount),
+                          want)
+                    << "capacity " << capacity << ", block " << block << ", log \""
+                    << log.substr(0, 30) << '"';
+            }
+        }
+    }
+}
+
+// A pipe cannot be read from its end: it is read forward, whole.
+TEST(ReadTemperatureSamples, ReadsAPipeForward) {
+    const std::string log = Lines(0, 50) + "x\n" + Lines(50, 60);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    ::close(ends[1]);
+    common::File pipe(ends[0], "pipe");
+    ReadTemperatureSamples(pipe, 20);
+    const std::vector<Report> all = PlainReading(log);
+    EXPECT_EQ(std::vector<Report>(TemperatureSamples.begin(),
+                                  TemperatureSamples.begin() + TemperatureSampleCount),
+              std::vector<Report>(all.end() - 20, all.end()));
+}
