@@ -74,13 +74,22 @@ std::int64_t CursorOffset(common::LineReader& reader) {
     return common::ReadPosition(Log) - (reader.Limit() - reader.Cursor());
 }
 
+// The next line, by the full check. A last line without its end is refused
+// whatever it holds: it may be a write cut short by a full disk, whose torn
+// last field would still pass (the plain parser takes only lines with their
+// LF, so this is the one place for the rule).
+bool AcceptedLine(common::LineReader& reader, TrafficSample& sample) {
+    std::string_view line = reader.ReadLine();
+    return reader.Ended() && ParseTrafficLine(line, sample);
+}
+
 void ReadEveryLine(common::LineReader& reader) {
     if (Whole == nullptr)
         Whole = static_cast<TrafficSample*>(Table(sizeof(TrafficSample) * kTrafficCapacity));
     std::int32_t slot = 0;
     TrafficSample sample;
     while (!reader.AtEnd()) {
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
+        if (!AcceptedLine(reader, sample)) continue;
         Whole[slot] = sample;
         Stamps[slot] = sample.Stamp;
         if (++slot == Capacity) slot = 0;
@@ -141,7 +150,7 @@ void ReadStamps(common::LineReader& reader) {
         const std::int64_t offset = (accepted & (kBlock - 1)) == 0 ? CursorOffset(reader) : -1;
         // Into a temporary: only an accepted line reaches the table.
         TrafficSample sample;
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
+        if (!AcceptedLine(reader, sample)) continue;
         if (offset >= 0) checkpoint(offset);
         WalkedNumber = accepted;
         Walked = sample;

@@ -33,7 +33,8 @@ extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
 bool LoadTrafficLog();
 
 // Reads every line of an open log, keeping the newest `capacity` accepted
-// samples in file order. Takes the log over: the table holds the stamps, and
+// samples in file order; a last line without its end is refused, as it may
+// be a write cut short. Takes the log over: the table holds the stamps, and
 // the counters of a sample looked up are read from the log again.
 void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
 

@@ -221,7 +221,7 @@ std::vector<TrafficSample> Samples(int from, int to) {
 TEST(ReadTrafficSamples, KeepsAcceptedLinesInFileOrder) {
     std::string log = Lines(0, 5) + "bad line\n" + "1300 5 10\r\n" + "1360 6  12\r" +
                       "1420 7 14 \n" + "1420 7 14\n" + std::string(300, '1') + "\n" +
-                      "1480 8 16\n" + Lines(9, 20) + "2140 19";  // no final line feed
+                      "1480 8 16\n" + Lines(9, 20) + "2140 20 40";  // no final line feed
     std::vector<TrafficSample> expected = Samples(0, 20);
     EXPECT_EQ(Load(log, netchart::kTrafficCapacity), expected);
 }
@@ -246,6 +246,7 @@ TEST(ReadTrafficSamples, AFullTableKeepsTheNewestSamples) {
 TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
     const std::string refused[] = {
         "1797940800 123456",          // torn by a full disk: no line end
+        "1797940800 123456 1",        // torn in its last field, which still parses
         "1797940800 123456\n",        // two fields
         "1797940800 123456 -\n",      // a third field without digits
         "1797940800 5 2147483648\n",  // a counter past 32 bits, on the walk
@@ -260,7 +261,8 @@ TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
     }
 }
 
-// The accepted lines of `content` by the plain line check alone.
+// The accepted lines of `content` by the plain line check alone; a last line
+// without its end is refused.
 std::vector<TrafficSample> PlainReading(const std::string& content) {
     TempDir dir;
     sandbox::WriteFile(dir / "netst.log", content);
@@ -268,8 +270,10 @@ std::vector<TrafficSample> PlainReading(const std::string& content) {
     common::LineReader reader(f);
     std::vector<TrafficSample> samples;
     TrafficSample s;
-    while (!reader.AtEnd())
-        if (netchart::ParseTrafficLine(reader.ReadLine(), s)) samples.push_back(s);
+    while (!reader.AtEnd()) {
+        std::string_view line = reader.ReadLine();
+        if (reader.Ended() && netchart::ParseTrafficLine(line, s)) samples.push_back(s);
+    }
     return samples;
 }
 
@@ -341,17 +345,24 @@ TEST(ReadTrafficSamples, ReadsALogThatCannotBeReadAgain) {
                   all[all.size() - 100 + static_cast<std::size_t>(i)]);
 }
 
-// A sampler may append to the log while the chart reads it; a last line
-// without its end then runs into the new line.
-TEST(ReadTrafficSamples, ALastLineWithoutAnEndStaysAsItWasRead) {
-    TempDir dir;
-    sandbox::WriteFile(dir / "netst.log", Lines(0, 100) + "7000 5 6");
-    common::File f = common::File::OpenRead(dir / "netst.log");
-    netchart::ReadTrafficSamples(f);
-    std::ofstream(dir / "netst.log", std::ios::app) << "7060 8 9\n";
-    ASSERT_EQ(netchart::TrafficSampleCount, 101);
-    EXPECT_EQ(netchart::TrafficSampleAt(100), (TrafficSample{7000, 5, 6}));
-    EXPECT_EQ(netchart::TrafficSampleAt(99), (TrafficSample{1000 + 60 * 99, 99, 198}));
+// A last line without its end may be a write cut short, or a sampler's line
+// not yet whole: refused, also once the log has grown it into another line
+// while the chart runs.
+TEST(ReadTrafficSamples, ALastLineWithoutAnEndIsRefused) {
+    for (const std::string& log : {Lines(0, 100) + "7000 5 6", Lines(0, 100) + "7000 5 6\r"}) {
+        TempDir dir;
+        sandbox::WriteFile(dir / "netst.log", log);
+        common::File f = common::File::OpenRead(dir / "netst.log");
+        netchart::ReadTrafficSamples(f);
+        std::ofstream(dir / "netst.log", std::ios::app) << "7\n7060 8 9\n";
+        const bool ended = log.ends_with('\r');
+        ASSERT_EQ(netchart::TrafficSampleCount, ended ? 101 : 100);
+        if (ended) {
+            EXPECT_EQ(netchart::TrafficSampleAt(100), (TrafficSample{7000, 5, 6}));
+        }
+        EXPECT_EQ(netchart::TrafficSampleAt(99), (TrafficSample{1000 + 60 * 99, 99, 198}));
+        EXPECT_EQ(netchart::TrafficSampleAt(0), (TrafficSample{1000, 0, 0}));
+    }
 }
 
 TEST(ReadTrafficSamples, ALogThatLostItsLinesEndsTheRun) {
