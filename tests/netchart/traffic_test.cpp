@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/linereader.h"
+#include "common/logappend.h"
 #include "netchart/plainline.h"
 #include "tests/netchart/chart_state.h"
 #include "tests/support/sandbox.h"
@@ -257,6 +258,40 @@ TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
             std::vector<TrafficSample> expected = Samples(std::max(0, 6 - capacity), 6);
             EXPECT_EQ(Load(Lines(0, 6) + tail, capacity), expected)
                 << "capacity " << capacity << ", \"" << tail << '"';
+        }
+    }
+}
+
+// A sample whose write a full disk cut short, at every byte of it, in every
+// state of the table; then the next run's sample, after the sampler's mend,
+// and more samples, so that the quick parser sees the torn line too. Nothing
+// of the torn text is ever taken, neither before the mend nor after it.
+TEST(ReadTrafficSamples, ATornSampleIsNeverTakenAtAnyCut) {
+    const std::string torn_samples[] = {"1797940800 1636488 12345", "1797940800 -1 -1",
+                                        "1797940800 2147483647 1"};
+    const TrafficSample later[] = {{1797940860, 1700000, 13000}, {1797940920, 1800000, 14000}};
+    for (const std::string& sample : torn_samples) {
+        for (std::size_t cut = 1; cut <= sample.size(); ++cut) {
+            TempDir dir;
+            const std::string log = dir / "netst.log";
+            sandbox::WriteFile(log, Lines(0, 6) + sample.substr(0, cut));
+            for (std::int32_t capacity : {3, 6, 7, 12}) {
+                EXPECT_EQ(Load(sandbox::ReadFile(log), capacity),
+                          Samples(std::max(0, 6 - capacity), 6))
+                    << '"' << sample.substr(0, cut) << "\" unmended, capacity " << capacity;
+            }
+            for (const TrafficSample& s : later)
+                common::AppendLogLine(log, std::to_string(s.Stamp) + ' ' +
+                                               std::to_string(s.RxBytes) + ' ' +
+                                               std::to_string(s.TxBytes));
+            for (std::int32_t capacity : {3, 8, 9, 12}) {
+                std::vector<TrafficSample> expected = Samples(0, 6);
+                expected.insert(expected.end(), std::begin(later), std::end(later));
+                expected.erase(expected.begin(),
+                               expected.end() - std::min<std::ptrdiff_t>(capacity, 8));
+                EXPECT_EQ(Load(sandbox::ReadFile(log), capacity), expected)
+                    << '"' << sample.substr(0, cut) << "\" mended, capacity " << capacity;
+            }
         }
     }
 }

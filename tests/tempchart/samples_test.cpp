@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logappend.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
@@ -175,6 +176,39 @@ TEST(ReadTemperatureSamples, ARejectedLineNeverChangesTheKeptSamples) {
         for (int i : c.kept)
             want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
         EXPECT_EQ(Read(c.log, c.capacity), want) << c.what;
+    }
+}
+
+// A sample whose write a full disk cut short, at every byte of it, in every
+// state of the table; then the next run's samples, after the sampler's mend,
+// so that the usual line's quick path sees the torn line too. Nothing of the
+// torn text is ever taken, neither before the mend nor after it.
+TEST(ReadTemperatureSamples, ATornSampleIsNeverTakenAtAnyCut) {
+    const std::string torn_samples[] = {"1797897780 45 32 40", "1797897780 5 32 7",
+                                        "1797897780 45 32 100"};
+    for (const std::string& sample : torn_samples) {
+        for (std::size_t cut = 1; cut <= sample.size(); ++cut) {
+            TempDir dir;
+            const std::string log = dir / "tempst.log";
+            sandbox::WriteFile(log, Lines(0, 3) + sample.substr(0, cut));
+            for (std::int32_t capacity : {2, 3, 5}) {
+                std::vector<Report> want;
+                for (int i = std::max(0, 3 - capacity); i < 3; ++i)
+                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
+                    << '"' << sample.substr(0, cut) << "\" unmended, capacity " << capacity;
+            }
+            for (int i = 4; i < 7; ++i)
+                common::AppendLogLine(log, Lines(i, i + 1).substr(0, Lines(i, i + 1).size() - 1));
+            for (std::int32_t capacity : {2, 6, 7}) {
+                std::vector<Report> want;
+                for (int i : {0, 1, 2, 4, 5, 6})
+                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                want.erase(want.begin(), want.end() - std::min<std::ptrdiff_t>(capacity, 6));
+                EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
+                    << '"' << sample.substr(0, cut) << "\" mended, capacity " << capacity;
+            }
+        }
     }
 }
 
