@@ -55,10 +55,13 @@ void SettleChartMode(int argc, const char* const* argv);
 
 // The index of the sample nearest `moment`, LinkDownSample when that sample
 // records a failed reading, NoSampleNear when none lies within one column
-// width (always, for an empty table).
-std::int32_t FindTrafficSample(std::int32_t moment);
+// width (always, for an empty table). Any moment and any accepted stamps
+// give an answer: the arithmetic is 64-bit.
+std::int32_t FindTrafficSample(std::int64_t moment);
 
-// The overflow of 32-bit arithmetic on the log's values ends the run.
+// The column width and the caps are held in 32 bits: a value beyond them
+// ends the run (EOVERFLOW). The log's values never reach it: the lookup,
+// the column moments and the counter differences are computed in 64 bits.
 std::int32_t Checked32(std::int64_t value, std::string_view what);
 
 }  // namespace netchart

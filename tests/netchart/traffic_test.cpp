@@ -497,12 +497,61 @@ TEST(FindTrafficSample, BisectsALongTable) {
     }
 }
 
-TEST(FindTrafficSample, AnOverflowOfTheLookupEndsTheRun) {
-    chart_state::Reset();
-    chart_state::UseSamples({{1000, 1, 1}, {2147483600, 2, 2}});
-    EXPECT_EXIT(netchart::FindTrafficSample(2000), ::testing::ExitedWithCode(EOVERFLOW), "");
-    chart_state::UseSamples({{-2147483600, 1, 1}, {1000, 2, 2}});
-    EXPECT_EXIT(netchart::FindTrafficSample(0), ::testing::ExitedWithCode(EOVERFLOW), "");
+struct ExtremeLookupCase {
+    int minutes;
+    std::vector<TrafficSample> samples;
+    std::int64_t moment;
+    std::int32_t found;
+};
+
+// Accepted stamps at the ends of 32 bits, first, last and in the middle (a
+// clock set wrong once), and moments beyond them: every lookup answers, as
+// the distances and bounds are worked out in 64 bits.
+TEST(FindTrafficSample, AnswersForStampsAtTheEndsOf32Bits) {
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -2147483647 - 1;
+    constexpr std::int32_t kNow = 1797940800;
+    const std::vector<TrafficSample> max_last = {{1000, 1, 1}, {kNow, 2, 2}, {kMax, 3, 3}};
+    const std::vector<TrafficSample> min_first = {{kMin, 1, 1}, {1000, 2, 2}, {kNow, 3, 3}};
+    const std::vector<TrafficSample> far_first = {{-2000000000, 1, 1}, {kNow, 2, 2}};
+    const std::vector<TrafficSample> min_between = {
+        {kNow - 60, 1, 1}, {kMin, 2, 2}, {kNow + 60, 3, 3}};
+    const ExtremeLookupCase cases[] = {
+        {1, max_last, kNow, 1},
+        {1, max_last, kNow + 60, 1},
+        {1, max_last, kNow + 61, NoSampleNear},
+        {1, max_last, kMax - 60, 2},
+        {1, max_last, kMax, 2},
+        {1, max_last, std::int64_t{kMax} + 60, 2},
+        {1, max_last, std::int64_t{kMax} + 61, NoSampleNear},
+        {15, max_last, std::int64_t{kMax} + 900, 2},
+        {1, min_first, kNow - 60, 2},
+        {1, min_first, 0, NoSampleNear},
+        {1, min_first, 1000 - 61, NoSampleNear},
+        {1, min_first, 1000 - 60, 1},
+        {1, min_first, kMin, 0},
+        {1, min_first, std::int64_t{kMin} - 60, 0},
+        {1, min_first, std::int64_t{kMin} - 61, NoSampleNear},
+        {15, min_first, std::int64_t{kMin} - 900, 0},
+        {15, min_first, -2147483000, 0},
+        {15, min_first, -2147482000, NoSampleNear},
+        {1, far_first, kNow - 60, 1},
+        {1, far_first, kNow - 61, NoSampleNear},
+        {1, far_first, -2000000000 + 60, 0},
+        // Out of order, the halving search lands beside the stray stamp,
+        // which is never the nearer one.
+        {1, min_between, kNow, 2},
+        {1, min_between, kNow + 60, 2},
+        {1, min_between, kNow - 60, NoSampleNear},  // the search has gone right
+        {1, min_between, kMin, NoSampleNear},
+    };
+    for (const ExtremeLookupCase& c : cases) {
+        chart_state::Reset(c.minutes);
+        chart_state::UseSamples(c.samples);
+        EXPECT_EQ(netchart::FindTrafficSample(c.moment), c.found)
+            << "first stamp " << c.samples.front().Stamp << ", last " << c.samples.back().Stamp
+            << ", moment " << c.moment << ", " << c.minutes << "-minute columns";
+    }
 }
 
 }  // namespace
