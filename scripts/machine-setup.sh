@@ -525,7 +525,8 @@ if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter
             record link moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
             echo "placed $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
         fi
-        echo "note: the node exporter publishes $mine/moxbrel.prom: the crontab's mxexport line writes it"
+        echo "note: the node exporter publishes what $user writes to $mine/moxbrel.prom"
+        echo "      (mxexport -o $mine/moxbrel.prom: the crontab's commented line)"
     else
         echo "note: $mine is not $user's folder; the node exporter's part is left out"
     fi
@@ -537,7 +538,10 @@ if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
 fi
 
 shipped_sum=$(shipped "$examples/crontab" | sha)
-if crontab -l -u "$user" >/dev/null 2>&1; then
+units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null || true)
+if [ -n "$units" ]; then
+    echo "no crontab installed: the systemd units of the panel run the schedule"
+elif crontab -l -u "$user" >/dev/null 2>&1; then
     if [ "$(crontab -l -u "$user" | sha)" = "$shipped_sum" ]; then
         recorded crontab "$user" || record crontab "$shipped_sum" "$user"
         echo "kept the crontab of $user: the shipped one"

@@ -266,6 +266,20 @@ TEST_F(Setup, InstallsCronWhereItIsMissingAndThenTheCrontab) {
         << r.out;
 }
 
+TEST_F(Setup, LeavesTheScheduleToTheSystemdUnitsWhereTheyAreInstalled) {
+    sandbox::RunResult r =
+        On({},
+           "cp /usr/local/share/doc/moxbrel/examples/systemd/moxbrel-netsampler.* "
+           "/etc/systemd/system/; $SETUP 2>&1; echo status $?; crontab -l -u tovik "
+           ">/dev/null 2>&1 || echo no crontab");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out,
+                    "no crontab installed: the systemd units of the panel run the "
+                    "schedule\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 0\nno crontab\n")) << r.out;
+}
+
 TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
     const struct {
         const char* what;
