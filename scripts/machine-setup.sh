@@ -223,6 +223,7 @@ done
 # The project's user owns /home/tovik. On a fresh machine neither is there
 # yet, and the setup creates both.
 if [ ! -e "$home" ] && [ ! -L "$home" ] && ! getent passwd "$name" >/dev/null; then
+    command -v adduser >/dev/null || fail "adduser is missing: apt-get install adduser, then run me again"
     adduser --disabled-password --gecos '' "$name" 2>&1 | clean
     getent passwd "$name" >/dev/null || fail "adduser could not create the user $name"
     record user - "$name"
@@ -296,14 +297,14 @@ template)
     if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
     ;;
 mend)
-    # mend <file> <mode> <checksum> <self|input>: a copy of the root-owned
-    # file, read by the user or handed over on standard input, renamed over
-    # it once it holds exactly the bytes root saw.
-    f=$1 mode=$2 sum=$3
+    # mend <file> <mode> <size> <checksum> <self|input>: a copy of the
+    # root-owned file, read by the user or handed over on standard input,
+    # renamed over it once it holds exactly the bytes root saw.
+    f=$1 mode=$2 size=$3 sum=$4
     tmp=$(mktemp "${f%/*}/.${f##*/}.XXXXXX")
     trap "rm -f \"\$tmp\"" EXIT
-    if [ "$4" = self ]; then cat <"$f" >"$tmp"; else cat >"$tmp"; fi
-    [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
+    if [ "$5" = self ]; then cat <"$f" >"$tmp"; else cat >"$tmp"; fi
+    [ "$(wc -c <"$tmp")" -eq "$size" ] && [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
         echo "machine-setup: $f changed while it was copied; run me again"
         exit 3
     }
@@ -465,8 +466,8 @@ root_read() (
 # other link to it is mended; the user makes the copy and renames it over.
 mend() {
     f=$1
-    info=$(stat -c '%u:%g:%h:%a:%F' -- "$f" 2>/dev/null) || return 0
-    IFS=: read -r fuid fgid links mode kind <<EOF
+    info=$(stat -c '%u:%g:%h:%a:%s:%F' -- "$f" 2>/dev/null) || return 0
+    IFS=: read -r fuid fgid links mode size kind <<EOF
 $info
 EOF
     case $kind in regular*file) ;; *) return 0 ;; esac
@@ -479,14 +480,18 @@ EOF
         echo "left $f: root's, with $links names; remove it or give it to $user"
         return 0
     fi
+    if ! root_read "$f" >/dev/null 2>&1; then
+        echo "left $f: root's, but its folder is reached through a link; give it to $user by hand"
+        return 0
+    fi
     m=$((0$mode))
     new=$(printf '%o' $((m & 0755)))
     if [ $((m & 4)) -ne 0 ] || { [ $((m & 040)) -ne 0 ] && [ "$fgid" -eq "$gid" ]; }; then
         sum=$(root_read "$f" | sha)
-        as_user mend "$f" "$new" "$sum" self </dev/null || true
+        as_user mend "$f" "$new" "$size" "$sum" self </dev/null || true
     else
         sum=$(root_read "$f" | sha)
-        root_read "$f" | as_user mend "$f" "$new" "$sum" input || true
+        root_read "$f" | as_user mend "$f" "$new" "$size" "$sum" input || true
     fi
 }
 

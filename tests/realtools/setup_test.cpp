@@ -401,6 +401,21 @@ TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
     ASSERT_RAN(r);
     EXPECT_FALSE(Has(r.out, "mended")) << r.out;
     EXPECT_TRUE(Has(r.out, "\nroot 600 7 /etc/moxbrel-secret\nSECRET\n3\nend\n")) << r.out;
+
+    // A link on the way to a root-owned log only root can read: root hands
+    // over nothing it reached through the user's link, and the log stays.
+    r = On({},
+           "install -d -o 4242 -g 4243 /home/tovik/elsewhere /home/tovik/elsewhere/moxbrel "
+           "/home/tovik/elsewhere/moxbrel/data; ln -s elsewhere /home/tovik/develop; "
+           "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+           "$SETUP 2>&1; echo status $?; stat -c '%U %a %n' "
+           "/home/tovik/elsewhere/moxbrel/netst.log; head -n 1 $P/netst.log");
+    EXPECT_TRUE(Has(r.out, "left " + kProject +
+                               "/netst.log: root's, but its folder is reached "
+                               "through a link"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nroot 600 /home/tovik/elsewhere/moxbrel/netst.log\n1797940000 5 6\n"))
+        << r.out;
 }
 
 // Stands in for a tool that the user's steps run (bound over it in the
