@@ -561,32 +561,50 @@ TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
     }
 }
 
+// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers.
+const std::string kScrape = R"SH(
+scrape() {
+    for i in $(seq 100); do
+        bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
+            >/tmp/metrics 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -e '^moxbrel_ppp_up' -e '^moxbrel_temperature_celsius{sensor="cpu"}' \
+        -e '^node_textfile_scrape_error' /tmp/metrics
+}
+)SH";
+
 TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
     const std::string exporter = "/usr/bin/prometheus-node-exporter";
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
     const std::string folder = "/var/lib/prometheus/node-exporter";
-    // The user writes as mxexport -o does (a fresh file renamed over it); the
-    // real exporter, on 127.0.0.1 of a private network, serves it.
-    sandbox::RunResult r = On(
-        {.readings = true},
-        "ip link set lo up; D=" + folder +
-            "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; $SETUP 2>&1; "
-            "echo status $?; ls -l $D/moxbrel.prom | sed 's/.* -> /link -> /'; "
-            "stat -c '%U %n' $D/moxbrel; "
-            "setpriv --reuid 4242 --regid 4243 --clear-groups sh -c \"printf '# TYPE "
-            "moxbrel_probe gauge\\nmoxbrel_probe 42\\n' >$D/moxbrel/.fresh && "
-            "mv $D/moxbrel/.fresh $D/moxbrel/moxbrel.prom\"; " +
-            exporter +
-            " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
-            "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
-            "for i in $(seq 100); do bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf \"GET "
-            "/metrics HTTP/1.0\\r\\n\\r\\n\" >&3; cat <&3' >/tmp/metrics 2>/dev/null && break; "
-            "sleep 0.1; done; kill $!; grep -e '^moxbrel_probe' -e '^node_textfile_scrape_error' "
-            "/tmp/metrics; echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | "
-            "sort | diff /tmp/before - && echo as before");
+    // The real exporter, on 127.0.0.1 of a private network, serves the
+    // (empty) file the setup made, then what the crontab's commented mxexport
+    // line writes there, run as the user.
+    sandbox::RunResult r =
+        On({.readings = true},
+           kScrape + "ip link set lo up; D=" + folder +
+               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; $SETUP 2>&1; "
+               "echo status $?; ls -l $D/moxbrel.prom | sed 's/.* -> /link -> /'; "
+               "stat -c '%U %n' $D/moxbrel; stat -c '%U %s %n' $D/moxbrel/moxbrel.prom; " +
+               exporter +
+               " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
+               "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
+               "scrape; echo ==; line=$(sed -n 's/^# \\(.* mxexport .*\\)$/\\1/p' "
+               "/usr/local/share/doc/moxbrel/examples/crontab | sed 's/^\\([^ ]* *\\)\\{5\\}//'); "
+               "echo \"$line\"; setpriv --reuid 4242 --regid 4243 --clear-groups env "
+               "PATH=/usr/local/bin:/usr/bin:/bin sh -c \"$line\" </dev/null; scrape; kill $!; "
+               "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
+               "diff /tmp/before - && echo as before");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out, "\nstatus 0\nlink -> moxbrel/moxbrel.prom\ntovik " + folder +
-                               "/moxbrel\nmoxbrel_probe 42\nnode_textfile_scrape_error 0\n=="))
+                               "/moxbrel\ntovik 0 " + folder +
+                               "/moxbrel/moxbrel.prom\nnode_textfile_scrape_error 0\n==\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nmxexport -o " + folder +
+                               "/moxbrel/moxbrel.prom\nmoxbrel_ppp_up 1\n"
+                               "moxbrel_temperature_celsius{sensor=\"cpu\"} 47\n"
+                               "node_textfile_scrape_error 0\n==\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\nremoved " + folder + "/moxbrel\n"))
         << r.out;
