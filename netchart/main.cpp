@@ -10,7 +10,7 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netchart", Usage);
+    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome);
     using namespace netchart;
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;

@@ -11,7 +11,7 @@ using namespace tempchart;
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempchart", Usage);
+    common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome);
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     // Each pass reads the clock afresh.
