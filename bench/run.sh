@@ -7,6 +7,7 @@
 # same logs, and the textfile run on logs of several lengths.
 #
 #   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
+#   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #
 #   build   a build with sandboxed programs (default build/, from the test
 #           preset); the log goes to that build's sandbox, so do not run this
@@ -25,6 +26,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 chart=${1:-}
+[[ $chart == png ]] && exec "$here/bench/png.sh" "${@:2}"
 build=$(realpath "${2:-$here/build}")
 rounds=${3:-21}
 case $chart in
@@ -32,7 +34,7 @@ netchart) lines=${4:-2000000} log_name=netst.log size=260454 ;;
 tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
 export) lines=${4:-2000000} ;;
 *)
-    sed -n '2,24s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,25s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

@@ -6,7 +6,7 @@ set(CPACK_PACKAGE_VENDOR "moxbrel")
 set(CPACK_PACKAGE_CONTACT "moxbrel maintainers <root@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "Six one-shot programs run by cron or systemd timers: two samplers \
-append the ppp0 byte counters and three temperatures to logs, two renderers turn the logs into BMP \
+append the ppp0 byte counters and three temperatures to logs, two renderers turn the logs into BMP or PNG \
 charts, statuspage fills an HTML page with the state of the machine, and mxtime prints the epoch \
 seconds.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
