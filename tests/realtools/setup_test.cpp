@@ -431,7 +431,7 @@ me=$(id -u)
     pid=$$
     while [ "$(stat -c %u /proc/$pid)" = "$me" ]; do
         set -- $(sed 's/^.*) //' /proc/$pid/stat)
-        line="${0##*/} user sid=$4 tty=$5"
+        line="${0##*/} user pid=$pid sid=$4 tty=$5"
         for fd in /proc/$pid/fd/*; do line="$line ${fd##*/}:$(readlink $fd)"; done
         echo "$line" >>/tmp/spy.log
         pid=$2
@@ -472,6 +472,16 @@ TEST_F(Setup, NoStepOfTheUsersHoldsRootsTerminal) {
     // The in-home step (its template copy) and the cycle (statuspage's ps).
     ASSERT_TRUE(root_session.contains("mktemp")) << r.out;
     ASSERT_TRUE(root_session.contains("ps")) << r.out;
+    // Each step leads a session of its own: one of its processes is the leader.
+    for (const char* tool : {"mktemp", "ps"}) {
+        bool leader = false;
+        for (const auto& [t, line] : seen) {
+            std::smatch m;
+            if (t == tool && std::regex_search(line, m, std::regex(" pid=([0-9]+) sid=([0-9]+) ")))
+                leader = leader || m[1] == m[2];
+        }
+        EXPECT_TRUE(leader) << tool << ": no session of its own\n" << r.out;
+    }
     for (const auto& [tool, line] : seen) {
         EXPECT_TRUE(Has(line, " tty=0 ")) << "a controlling terminal: " << line;
         EXPECT_FALSE(Has(line, "/dev/pts/") || Has(line, "/dev/tty") || Has(line, "/dev/console"))
