@@ -27,7 +27,8 @@ void Compare(const std::string& path, std::size_t block, bool (*read)(std::strin
         common::LineReader lines(log);
         while (!lines.AtEnd()) {
             Reading r{};
-            if (read(lines.ReadLine(), r)) forward = r;
+            std::string_view line = lines.ReadLine();
+            if (lines.Ended() && read(line, r)) forward = r;
         }
     }
     common::File log = common::File::OpenRead(path);

@@ -37,7 +37,10 @@ std::vector<Reading> HistoryOf(const std::string& path, bool (*read)(std::string
     common::LineReader lines(*log);
     Reading reading{};
     while (!lines.AtEnd()) {
-        if (read(lines.ReadLine(), reading)) Keep(kept, reading);
+        std::string_view line = lines.ReadLine();
+        // A last line without its end may still be being written: the charts
+        // refuse it, and so does the exporter.
+        if (lines.Ended() && read(line, reading)) Keep(kept, reading);
     }
     return kept;
 }
@@ -67,7 +70,9 @@ History LoadHistory() {
 // meant to take its place. Each line is the run of bytes between two line
 // ends (CR and LF alike: the empty run inside a CR LF is no line any reader
 // accepts), cut to its first 255 characters. `carry` holds the first bytes
-// of the line that runs on past the block being searched.
+// of the line that runs on past the block being searched. The bytes after
+// the log's last line end are a line still being written (or torn), which
+// every reader of the logs refuses.
 bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
                     std::size_t block) {
     std::vector<char> buf(block);
@@ -80,6 +85,7 @@ bool FindNewestLine(common::File& log, const std::function<bool(std::string_view
         joined += carry;
         return accept(common::CutShort(joined));
     };
+    bool tail = true;  // no line end seen yet
     std::int64_t offset = common::FileSize(log);
     while (offset > 0) {
         const auto n =
@@ -89,14 +95,15 @@ bool FindNewestLine(common::File& log, const std::function<bool(std::string_view
         std::size_t end = n;
         for (std::size_t i = n; i-- > 0;) {
             if (buf[i] != '\n' && buf[i] != '\r') continue;
-            if (check(buf.data() + i + 1, end - i - 1)) return true;
+            if (!tail && check(buf.data() + i + 1, end - i - 1)) return true;
+            tail = false;
             carry.clear();
             end = i;
         }
         std::string front(buf.data(), std::min(end, common::kShortMax));
         carry = common::CutShort(front + carry);
     }
-    return accept(carry);
+    return !tail && accept(carry);
 }
 
 }  // namespace mxexport

@@ -51,10 +51,6 @@ std::int32_t First = kTrafficCapacity;
 // By position / kBlock: for the block's first position, or First in its block.
 Checkpoint Checkpoints[kCheckpoints];
 common::File Log;
-// A last line without its end, accepted as it was read: the log may since
-// have grown it into another line, so it is not read again.
-std::int32_t WalkedPosition = -1;
-TrafficSample Walked{};
 // A log that cannot be read again (a pipe) keeps its samples whole.
 TrafficSample* Whole = nullptr;
 bool KeepWhole = false;
@@ -85,7 +81,9 @@ void ReadEveryLine(std::int32_t capacity) {
     std::int64_t accepted = 0;
     TrafficSample sample;
     while (!reader.AtEnd()) {
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
+        // A last line without its end is refused (see ReadStampsBackward).
+        const std::string_view line = reader.ReadLine();
+        if (!reader.Ended() || !ParseTrafficLine(line, sample)) continue;
         Whole[base + slot] = sample;
         if (++slot == capacity) slot = 0;
         ++accepted;
@@ -122,7 +120,6 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
     common::BackwardReader::Span span{};
     Checkpoint oldest = 0;  // for the oldest sample taken so far
-    bool newest = true;
     for (;;) {
         if (free == floor) break;
         const bool roomy = free >= MostLines(block);
@@ -148,19 +145,18 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
             }
             if (at >= end) break;
             const common::SpanLine line = common::LineAt(at, end);
-            // Into a temporary: only an accepted line reaches the table.
+            // Into a temporary: only an accepted line reaches the table. A
+            // last line without its end is refused whatever it holds: it may
+            // be a write cut short by a full disk, whose torn last field
+            // would still pass (the plain parser takes only lines with their
+            // LF, so this is the one place for the rule).
             TrafficSample sample;
-            if (ParseTrafficLine(line.text, sample)) {
+            if (line.ended && ParseTrafficLine(line.text, sample)) {
                 *stamp = sample.Stamp;
-                if (!line.ended && newest) {
-                    WalkedPosition = kTrafficCapacity - 1;
-                    Walked = sample;
-                }
                 found_one();
             }
             at = line.next;
         }
-        newest = false;
         const auto found = static_cast<std::int32_t>(stamp - into);
         const std::int32_t take = std::min(found, free - floor);
         const std::int32_t skip = found - take;
@@ -188,7 +184,6 @@ void ReadAgain(std::int64_t p) {
     std::int64_t block = std::max(p / kBlock - 1, std::int64_t{First} / kBlock);
     std::int64_t first = std::max(block * kBlock, std::int64_t{First});
     std::int64_t end = std::min<std::int64_t>(block * kBlock + kSpan, kTrafficCapacity);
-    if (WalkedPosition >= 0) end = std::min<std::int64_t>(end, WalkedPosition);
     CachedEnd = -1;
     common::SeekTo(Log, Checkpoints[block] / kBlock);
     common::LineReader reader(Log, 16384);
@@ -224,7 +219,6 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity, std::size_t bl
     if (Stamps == nullptr)
         Stamps = static_cast<std::int32_t*>(Table(sizeof(std::int32_t) * kTrafficCapacity));
     capacity = std::clamp(capacity, 1, kTrafficCapacity);
-    WalkedPosition = -1;
     CachedEnd = 0;
     const std::int64_t size = common::RegularSize(Log);
     KeepWhole = size < 0;
@@ -242,7 +236,6 @@ std::int32_t TrafficStampAt(std::int32_t i) {
 TrafficSample TrafficSampleAt(std::int32_t i) {
     const std::int32_t p = First + i;
     if (KeepWhole) return Whole[p];
-    if (p == WalkedPosition) return Walked;
     if (p < CachedFirst || p >= CachedEnd) ReadAgain(p);
     const std::int64_t k = p - CachedFirst;
     TrafficSample sample{};

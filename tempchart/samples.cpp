@@ -78,7 +78,11 @@ namespace {
         return true;
     }
     std::int32_t stamp, t1, t2, t3;
-    if (!CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3)) return false;
+    // A last line without its end is refused whatever it holds: it may be a
+    // write cut short by a full disk, whose torn last field would still pass.
+    // (The usual line is taken only with its LF.)
+    std::string_view line = log.ReadLine();
+    if (!log.Ended() || !CheckTemperatureLine(line, stamp, t1, t2, t3)) return false;
     r = {stamp, {t1, t2, t3}};
     return true;
 }
@@ -145,7 +149,10 @@ void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std:
             }
             const common::SpanLine line = common::LineAt(at, span.end);
             Report& r = found[n];
-            if (CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2])) ++n;
+            // A last line without its end is refused, as in ParseLine.
+            if (line.ended &&
+                CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+                ++n;
             at = line.next;
         }
         const std::size_t take = std::min(n, free);

@@ -123,6 +123,8 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
         "100 1 2\n200 3 4\n",
         "100 1 2\n200 3 4\nbroken\n",
         "100 1 2\n200 3 4\n300 5",
+        // A last line without its end is refused, however whole it looks.
+        "100 1 2\n200 3 4",
         "100 1 2\r\n200 3 4\r\n",
         "100 1 2\r200 3 4\r",
         "100 1 2\r\n\r\n\n\r200 3 4\r\r\n",
@@ -152,7 +154,8 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
             common::LineReader lines(log);
             TrafficReading r{};
             while (!lines.AtEnd()) {
-                if (mxexport::ReadTrafficLine(lines.ReadLine(), r)) forward = r;
+                std::string_view line = lines.ReadLine();
+                if (lines.Ended() && mxexport::ReadTrafficLine(line, r)) forward = r;
             }
         }
         for (std::size_t block : {1u, 2u, 3u, 7u, 255u, 256u, 4096u}) {
@@ -192,7 +195,7 @@ TEST(FindNewestLine, StopsAtTheNewestAcceptedLine) {
         seen.emplace_back(line);
         return mxexport::ReadTrafficLine(line, r);
     }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"", "torn", "1999 1 2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"torn", "1999 1 2"}));
     EXPECT_EQ(r, (TrafficReading{1999, 1, 2}));
 }
 

@@ -35,7 +35,9 @@ class MxexportRun : public ::testing::Test {
 
 TEST_F(MxexportRun, TextfileOfTheNewestCountedLinesIntoAFreshFile) {
     sandbox::WriteFile(sandbox::Path(kTrafficLog),
-                       "1700000000 100 200\n1700000060 150 260\n1700000120 -1 -1\n170000");
+                       "1700000000 100 200\n1700000060 150 260\n1700000120 -1 -1\n"
+                       // torn by a full disk, or still being written: refused
+                       "1700000180 300 4");
     sandbox::WriteFile(sandbox::Path(kTemperatureLog),
                        "1700000000 45 32 40\n1700000060 46 -1 41\nbroken line\n");
     sandbox::WriteFile(prom_, "old\n");
@@ -54,7 +56,7 @@ TEST_F(MxexportRun, TextfileOfTheNewestCountedLinesIntoAFreshFile) {
 
 TEST_F(MxexportRun, OpenMetricsHistoryOnStandardOutput) {
     sandbox::WriteFile(sandbox::Path(kTrafficLog),
-                       "100 1 2\n160 3 4\n160 5 6\n130 7 8\n220 9 10\n");
+                       "100 1 2\n160 3 4\n160 5 6\n130 7 8\n220 9 10\n280 11 1");
     auto r = Export({"--openmetrics", "--since", "120"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nmoxbrel_ppp_receive_bytes_total 5 160\n"
