@@ -377,7 +377,8 @@ TEST(ComputeColumnLevels, ReachesPastTheTopOfTheStampRange) {
 
 namespace {
 
-// The accepted lines of `log` by the line reader and the full check alone.
+// The accepted lines of `log` by the line reader and the full check alone; a
+// last line without its end is refused.
 std::vector<Report> PlainReading(const std::string& log) {
     TempDir dir;
     sandbox::WriteFile(dir / "tempst.log", log);
@@ -386,7 +387,9 @@ std::vector<Report> PlainReading(const std::string& log) {
     std::vector<Report> all;
     while (!reader.AtEnd()) {
         Report r;
-        if (CheckTemperatureLine(reader.ReadLine(), r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+        const std::string_view line = reader.ReadLine();
+        if (reader.Ended() &&
+            CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
             all.push_back(r);
     }
     return all;
