@@ -8,7 +8,11 @@
 if(NOT MOXBREL_DPKG_BUILDFLAGS)
     return()
 endif()
-find_program(MOXBREL_DPKG_BUILDFLAGS_TOOL dpkg-buildflags REQUIRED)
+find_program(MOXBREL_DPKG_BUILDFLAGS_TOOL dpkg-buildflags)
+if(NOT MOXBREL_DPKG_BUILDFLAGS_TOOL)
+    message(FATAL_ERROR "The hardening flags come from dpkg-buildflags: apt-get install dpkg-dev "
+        "(or configure with -DMOXBREL_DPKG_BUILDFLAGS=OFF for a build without them)")
+endif()
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
