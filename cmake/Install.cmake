@@ -38,6 +38,7 @@ set(MOXBREL_EXAMPLES ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES contrib/crontab DESTINATION ${MOXBREL_EXAMPLES})
 install(FILES contrib/sensors.d/moxbrel.conf DESTINATION ${MOXBREL_EXAMPLES}/sensors.d)
 install(PROGRAMS contrib/sensors-wrapper DESTINATION ${MOXBREL_EXAMPLES})
+install(FILES contrib/nginx/moxbrel DESTINATION ${MOXBREL_EXAMPLES}/nginx)
 install(DIRECTORY contrib/systemd/ DESTINATION ${MOXBREL_EXAMPLES}/systemd
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
