@@ -69,7 +69,7 @@ else
     set --
 fi
 status=0
-"$@" lintian --display-info --fail-on error,warning "$scratch/lintian/"*.deb \
+(cd "$scratch/lintian" && "$@" lintian --display-info --fail-on error,warning ./*.deb) \
     </dev/null >"$scratch/lintian.out" 2>&1 || status=$?
 cat "$scratch/lintian.out"
 [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
