@@ -1,0 +1,70 @@
+#include "common/output.h"
+
+#include "common/fail.h"
+
+namespace common {
+namespace {
+
+[[noreturn]] void Refuse(std::string_view name, std::string_view problem) {
+    std::string line = "Option ";
+    line.append(name);
+    line.append(problem);
+    FailWithMessage(line, 2);
+}
+
+}  // namespace
+
+Parameters::Parameters(int argc, const char* const* argv, std::span<const Option> options) {
+    if (argc > 0) rest_.emplace_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        const Option* found = nullptr;
+        std::optional<std::string> value;
+        for (const Option& o : options) {
+            if (arg == o.name || (!o.long_name.empty() && arg == o.long_name)) {
+                found = &o;
+            } else if (o.takes_value && !o.long_name.empty() && arg.starts_with(o.long_name) &&
+                       arg.size() > o.long_name.size() && arg[o.long_name.size()] == '=') {
+                found = &o;
+                value = std::string(arg.substr(o.long_name.size() + 1));
+            }
+            if (found) break;
+        }
+        if (!found) {
+            rest_.emplace_back(arg);
+            continue;
+        }
+        if (Has(found->name)) Refuse(found->name, " is given twice.");
+        if (found->takes_value && !value) {
+            if (i + 1 == argc) Refuse(found->name, " needs a file name after it.");
+            value = argv[++i];
+        }
+        if (found->takes_value && value->empty())
+            Refuse(found->name, " needs a file name, not an empty one.");
+        given_.push_back({found->name, value.value_or(std::string())});
+    }
+    for (const std::string& s : rest_)
+        rest_argv_.push_back(s.c_str());
+    rest_argv_.push_back(nullptr);
+}
+
+bool Parameters::Has(std::string_view name) const {
+    return Value(name) != nullptr;
+}
+
+const std::string* Parameters::Value(std::string_view name) const {
+    for (const Given& g : given_) {
+        if (g.name == name) return &g.value;
+    }
+    return nullptr;
+}
+
+Output::Output(const std::string* file) {
+    if (file) file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
+}
+
+void Output::Commit() {
+    if (file_) file_->Commit();
+}
+
+}  // namespace common

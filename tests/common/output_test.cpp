@@ -1,0 +1,132 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "common/output.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/umask.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr common::Option kOptions[] = {{"--png", "", false}, common::kOutputOption};
+
+common::Parameters Scan(const std::vector<const char*>& args) {
+    std::vector<const char*> argv = {"chart"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return common::Parameters(static_cast<int>(argv.size()), argv.data(), kOptions);
+}
+
+struct ScanCase {
+    std::vector<const char*> args;
+    std::vector<std::string> rest;  // without argv[0]
+    bool png;
+    const char* output;  // nullptr: none
+};
+
+TEST(Parameters, TakesTheOptionsOutWhereverTheyStand) {
+    const ScanCase cases[] = {
+        {{}, {}, false, nullptr},
+        {{"2"}, {"2"}, false, nullptr},
+        {{"--png", "2"}, {"2"}, true, nullptr},
+        {{"2", "--png"}, {"2"}, true, nullptr},
+        {{"-o", "f.png", "2", "--png"}, {"2"}, true, "f.png"},
+        {{"1", "--output", "f", "x"}, {"1", "x"}, false, "f"},
+        {{"--output=f=g", "2"}, {"2"}, false, "f=g"},
+        // The parameter after -o is its file, whatever it looks like.
+        {{"-o", "--png"}, {}, false, "--png"},
+        // Unknown options are parameters like any other.
+        {{"--svg", "-o", "f"}, {"--svg"}, false, "f"},
+    };
+    for (const ScanCase& c : cases) {
+        common::Parameters p = Scan(c.args);
+        std::vector<std::string> rest(p.Rest().begin() + 1, p.Rest().end());
+        EXPECT_EQ(rest, c.rest) << c.args.size();
+        EXPECT_EQ(p.Rest().front(), "chart");
+        EXPECT_EQ(p.Has("--png"), c.png);
+        const std::string* out = p.Value("-o");
+        EXPECT_EQ(out != nullptr, c.output != nullptr);
+        if (out && c.output) {
+            EXPECT_EQ(*out, c.output);
+        }
+        ASSERT_EQ(p.RestCount(), static_cast<int>(c.rest.size()) + 1);
+        EXPECT_EQ(p.RestVector()[p.RestCount()], nullptr);
+    }
+}
+
+// Scans in a child with standard output on a pipe: its exit status and output.
+std::pair<int, std::string> ScanInChild(const std::vector<const char*>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, ""};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        Scan(args);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Parameters, RefusesAMissingOrEmptyFileAndTwiceGivenOptions) {
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
+        {{"-o"}, "Option -o needs a file name after it.\n"},
+        {{"2", "--output"}, "Option -o needs a file name after it.\n"},
+        {{"-o", ""}, "Option -o needs a file name, not an empty one.\n"},
+        {{"--output="}, "Option -o needs a file name, not an empty one.\n"},
+        {{"--png", "1", "--png"}, "Option --png is given twice.\n"},
+        {{"-o", "a", "--output=b"}, "Option -o is given twice.\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        auto [status, out] = ScanInChild(args);
+        EXPECT_EQ(status, 2) << message;
+        EXPECT_EQ(out, message);
+    }
+}
+
+TEST(Output, ReplacesTheFileKeepingItsModeOnlyOnCommit) {
+    TempDir dir;
+    std::string file = dir / "net1.png";
+    sandbox::WriteFile(file, "old");
+    ::chmod(file.c_str(), 0640);
+    {
+        common::Output out(&file);
+        ASSERT_NE(out.fd(), 1);
+        ASSERT_EQ(::write(out.fd(), "new", 3), 3);
+        // Not committed: the old file stays and no fresh file remains.
+    }
+    EXPECT_EQ(sandbox::ReadFile(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    {
+        common::Output out(&file);
+        ASSERT_EQ(::write(out.fd(), "new", 3), 3);
+        out.Commit();
+    }
+    EXPECT_EQ(sandbox::ReadFile(file), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(Output, WithoutAFileIsStandardOutput) {
+    common::Output out(nullptr);
+    EXPECT_EQ(out.fd(), 1);
+    EXPECT_EQ(out.name(), "standard output");
+    out.Commit();
+}
+
+}  // namespace
