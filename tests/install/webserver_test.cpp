@@ -177,6 +177,35 @@ Response Get(int port, const std::string& target, const std::string& extra_heade
     return r;
 }
 
+// Everything but the site comes from here: nginx in the foreground, one
+// process, its files in @DIR@, listening on 127.0.0.1 only.
+const char kServerConf[] = R"(daemon off;
+master_process off;
+pid @DIR@/nginx.pid;
+error_log @DIR@/error.log;
+events { worker_connections 16; }
+http {
+    # What Debian's nginx.conf gives every site.
+    include /etc/nginx/mime.types;
+    default_type application/octet-stream;
+    access_log off;
+    client_body_temp_path @DIR@/body;
+    proxy_temp_path @DIR@/proxy;
+    fastcgi_temp_path @DIR@/fastcgi;
+    uwsgi_temp_path @DIR@/uwsgi;
+    scgi_temp_path @DIR@/scgi;
+    server {
+        listen 127.0.0.1:@PORT@;
+        @LOCATION@
+    }
+}
+)";
+
+void Fill(std::string& text, const std::string& mark, const std::string& value) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, mark.size(), value);
+}
+
 // The real nginx on 127.0.0.1 and a free port, in the foreground as a child
 // of the test, with its pid file, logs and temporary folders in a folder of
 // its own; stopped when the test ends.
@@ -191,12 +220,15 @@ class WebServer : public ::testing::Test {
         ASSERT_NE(location, "") << "no location /moxbrel/ with its alias in contrib/nginx/moxbrel";
         for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt)
             Start(location);
-        ASSERT_GT(pid_, 0) << "nginx did not start:\n" << sandbox::ReadFile(dir_ / "error.log");
+        ASSERT_GT(pid_, 0) << "nginx did not start:\n"
+                           << (sandbox::Exists(dir_ / "error.log")
+                                   ? sandbox::ReadFile(dir_ / "error.log")
+                                   : "");
     }
 
     void TearDown() override {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGQUIT);  // graceful: nginx ends once its answers are out
+        ::kill(pid_, SIGTERM);
         int status;
         ::waitpid(pid_, &status, 0);
     }
@@ -207,32 +239,10 @@ class WebServer : public ::testing::Test {
         int port = FreePort();
         ASSERT_GT(port, 0);
         std::string temp = dir_.path();
-        std::string conf =
-            "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-            "pid " +
-            temp + "/nginx.pid;\nerror_log " + temp +
-            "/error.log;\n"
-            "events { worker_connections 16; }\n"
-            // What Debian's nginx.conf gives every site.
-            "http {\ninclude /etc/nginx/mime.types;\ndefault_type application/octet-stream;\n"
-            "access_log off;\n"
-            "client_body_temp_path " +
-            temp +
-            "/body;\n"
-            "proxy_temp_path " +
-            temp +
-            "/proxy;\n"
-            "fastcgi_temp_path " +
-            temp +
-            "/fastcgi;\n"
-            "uwsgi_temp_path " +
-            temp +
-            "/uwsgi;\n"
-            "scgi_temp_path " +
-            temp +
-            "/scgi;\n"
-            "server {\nlisten 127.0.0.1:" +
-            std::to_string(port) + ";\n" + location + "\n}\n}\n";
+        std::string conf = kServerConf;
+        Fill(conf, "@DIR@", temp);
+        Fill(conf, "@PORT@", std::to_string(port));
+        Fill(conf, "@LOCATION@", location);
         sandbox::WriteFile(dir_ / "nginx.conf", conf);
 
         std::vector<std::string> args = {
