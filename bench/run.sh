@@ -2,9 +2,11 @@
 # Times a chart program on a long log against `wc -l` on the same file and,
 # for netchart, against `rrdtool graph` of the same ten hours from a
 # round-robin database of the same history, in interleaved rounds; prints
-# medians, ratios to `wc -l` and peak resident memory.
+# medians, ratios to `wc -l` and peak resident memory. The export mode
+# times `mxexport --openmetrics` on both logs against `awk '{print}'` of the
+# same logs, and the textfile run on logs of several lengths.
 #
-#   bench/run.sh netchart|tempchart [build] [rounds] [lines]
+#   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
 #   bench/run.sh hardening [build] [rounds]
 #
 #   build   a build with sandboxed programs (default build/, from the test
@@ -13,7 +15,8 @@
 #   rounds  at least 15 (default 21)
 #   lines   of the log (default 2,000,000 for netchart, 525,600 for
 #           tempchart); a 4,000,000-line netchart log shows whether the cost
-#           per line stays the same
+#           per line stays the same; for export, of the traffic log (default
+#           2,000,000; the temperature log is the one-year log)
 #
 # Logs and the RRD are made once and kept in <build>/bench-cache/, the
 # traffic history again when its newest line is more than an hour old. Peak
@@ -33,14 +36,15 @@ rounds=${3:-21}
 case $chart in
 netchart) lines=${4:-2000000} log_name=netst.log size=260454 ;;
 tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
+export) lines=${4:-2000000} ;;
 hardening) lines=0 ;;
 *)
-    sed -n '2,26s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,30s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
-program=$build/sandbox-bin/$chart
-[[ $chart == hardening || -x $program ]] || { echo "no $chart at $program (cmake --workflow --preset test)" >&2; exit 1; }
+program=$build/sandbox-bin/${chart/#export/mxexport}
+[[ $chart == hardening || -x $program ]] || { echo "no ${program##*/} at $program (cmake --workflow --preset test)" >&2; exit 1; }
 ((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "peak memory needs GNU time: apt-get install time" >&2; exit 1; }
 if [[ $chart == netchart ]] && ! command -v rrdtool >/dev/null; then
@@ -86,6 +90,78 @@ make_temperature_log() {
                 34 + 3 * day, 41 + 5 * day - 2 * drift
         }
     }'
+}
+
+# Microseconds of one call of a function.
+micros() {
+    local t0=$EPOCHREALTIME
+    "$@"
+    local t1=$EPOCHREALTIME
+    echo $((${t1/./} - ${t0/./}))
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Peak resident KiB of a command, the median of five runs.
+peak() {
+    local runs=()
+    for _ in 1 2 3 4 5; do runs+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null)"); done
+    median "${runs[@]}"
+}
+
+# mxexport: the history of both logs against awk printing them, in the same
+# rounds; then the textfile run on the newest 1,000, 100,000 and all lines
+# of both, whose time must not grow with the logs.
+bench_export() {
+    local traffic=$cache/netchart-$lines.log temps=$cache/tempchart-525600.log
+    local n=$lines
+    if [[ ! -s $traffic ]]; then
+        echo "writing $n lines to $traffic" >&2
+        make_traffic_log >"$traffic"
+    fi
+    if [[ ! -s $temps ]]; then
+        echo "writing 525600 lines to $temps" >&2
+        lines=525600 make_temperature_log >"$temps"
+    fi
+    local dir=$build/sandbox/home/tovik/develop/moxbrel
+    mkdir -p "$dir"
+    lay() {
+        rm -f "$dir/netst.log" "$dir/tempst.log"
+        if [[ $1 == all ]]; then
+            ln "$traffic" "$dir/netst.log" 2>/dev/null || cp "$traffic" "$dir/netst.log"
+            ln "$temps" "$dir/tempst.log" 2>/dev/null || cp "$temps" "$dir/tempst.log"
+        else
+            tail -n "$1" "$traffic" >"$dir/netst.log"
+            tail -n "$1" "$temps" >"$dir/tempst.log"
+        fi
+    }
+    run_history() { "$program" --openmetrics -o "$cache/history.om"; }
+    run_awk() { awk '{print}' "$dir/netst.log" "$dir/tempst.log" >"$cache/awk.out"; }
+    run_textfile() { "$program" -o "$cache/moxbrel.prom"; }
+    lay all
+    run_history && run_awk  # the page cache
+    echo "logs: $(wc -l <"$dir/netst.log") traffic and $(wc -l <"$dir/tempst.log") temperature lines;" \
+        "history: $(wc -c <"$cache/history.om") bytes, $(grep -vc '^#' "$cache/history.om") samples"
+    local h=() a=()
+    for ((r = 0; r < rounds; r++)); do
+        h+=("$(micros run_history)")
+        a+=("$(micros run_awk)")
+    done
+    local hm am
+    hm=$(median "${h[@]}") am=$(median "${a[@]}")
+    printf '%-28s %10s %9s %12s\n' "$rounds rounds" "median ms" "ratio" "peak MiB"
+    awk -v m="$hm" -v w="$am" -v k="$(peak "$program" --openmetrics -o "$cache/history.om")" \
+        'BEGIN { printf "%-28s %10.1f %9.2f %12.1f\n", "mxexport --openmetrics", m / 1000, m / w, k / 1024 }'
+    awk -v m="$am" -v k="$(peak awk '{print}' "$dir/netst.log" "$dir/tempst.log")" \
+        'BEGIN { printf "%-28s %10.1f %9.2f %12.1f\n", "awk {print}", m / 1000, 1, k / 1024 }'
+    for size in 1000 100000 all; do
+        lay "$size"
+        run_textfile
+        local t=()
+        for ((r = 0; r < rounds; r++)); do t+=("$(micros run_textfile)"); done
+        awk -v n="mxexport, $(wc -l <"$dir/netst.log") lines" -v m="$(median "${t[@]}")" \
+            -v k="$(peak "$program" -o "$cache/moxbrel.prom")" \
+            'BEGIN { printf "%-28s %10.2f %9s %12.1f\n", n, m / 1000, "", k / 1024 }'
+    done
+    rm -f "$dir/netst.log" "$dir/tempst.log" "$cache/history.om" "$cache/awk.out"
 }
 
 # The same history as an RRD: one-minute step, a row for every line, the
@@ -170,6 +246,10 @@ bench_hardening() {
     done
 }
 [[ $chart == hardening ]] && { bench_hardening; exit 0; }
+if [[ $chart == export ]]; then
+    bench_export
+    exit 0
+fi
 
 newest=0
 [[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
@@ -201,20 +281,6 @@ run_rrdtool() {
         DEF:tx="$cache/netst.rrd":tx:AVERAGE AREA:rx#00C000 LINE1:tx#0000FF >/dev/null
 }
 
-# Microseconds of one call of a function.
-micros() {
-    local t0=$EPOCHREALTIME
-    "$@"
-    local t1=$EPOCHREALTIME
-    echo $((${t1/./} - ${t0/./}))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Peak resident KiB of a command, the median of five runs.
-peak() {
-    local runs=()
-    for _ in 1 2 3 4 5; do runs+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null)"); done
-    median "${runs[@]}"
-}
 
 echo "log: $log ($(wc -c <"$log") bytes, $(wc -l <"$log") lines)"
 modes=("")

@@ -36,11 +36,12 @@ Parameters::Parameters(int argc, const char* const* argv, std::span<const Option
         }
         if (Has(found->name)) Refuse(found->name, " is given twice.");
         if (found->takes_value && !value) {
-            if (i + 1 == argc) Refuse(found->name, " needs a file name after it.");
+            if (i + 1 == argc)
+                Refuse(found->name, " needs " + std::string(found->value_name) + " after it.");
             value = argv[++i];
         }
         if (found->takes_value && value->empty())
-            Refuse(found->name, " needs a file name, not an empty one.");
+            Refuse(found->name, " needs " + std::string(found->value_name) + ", not an empty one.");
         given_.push_back({found->name, value.value_or(std::string())});
     }
     for (const std::string& s : rest_)

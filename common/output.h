@@ -17,6 +17,7 @@ struct Option {
     std::string_view name;       // "--png", "-o"
     std::string_view long_name;  // "--output": also "--output FILE" and "--output=FILE"; or empty
     bool takes_value = false;
+    std::string_view value_name = "a file name";  // in the messages about a missing value
 };
 
 // The option that names the output file of every such program.

@@ -4,18 +4,11 @@
 #include <string_view>
 
 #include "common/file.h"
+#include "netchart/trafficline.h"
 
 // The traffic log as netchart holds it: the newest accepted lines of
 // netst.log in one fixed table, and the lookup of the sample nearest a moment.
 namespace netchart {
-
-struct TrafficSample {
-    std::int32_t Stamp;
-    std::int32_t RxBytes;  // -1: the sampler found no reading
-    std::int32_t TxBytes;
-
-    friend bool operator==(const TrafficSample&, const TrafficSample&) = default;
-};
 
 inline constexpr std::int32_t kTrafficCapacity = 2'000'000;
 inline constexpr std::int32_t LinkDownSample = -1;
@@ -42,11 +35,6 @@ std::int32_t TrafficStampAt(std::int32_t i);
 
 // Sample i (below TrafficSampleCount) of the table, oldest first.
 TrafficSample TrafficSampleAt(std::int32_t i);
-
-// Three integers separated by single spaces, more spaces allowed only before
-// the third; anything else leaves the line out. May leave partial values in
-// `sample` when it refuses the line.
-bool ParseTrafficLine(std::string_view line, TrafficSample& sample);
 
 // Mode 1 (one-minute columns) unless exactly one parameter is given: then
 // "1" or "2", and any other text leaves ChartMode at -1.

@@ -25,7 +25,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
 [ "$(dpkg-deb -f "$deb" Recommends)" = "net-tools, lm-sensors" ] || fail "wrong Recommends"
 version=$(dpkg-deb -f "$deb" Version)
 dpkg -x "$deb" "$scratch/root"
-for p in netsampler tempsampler netchart tempchart statuspage mxtime; do
+for p in netsampler tempsampler netchart tempchart statuspage mxtime mxexport; do
     [ "$("$scratch/root/usr/bin/$p" --version)" = "$p (moxbrel) $version" ] ||
         fail "$p --version does not say $version"
 done

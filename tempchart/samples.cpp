@@ -65,31 +65,6 @@ inline bool UsualLine(const char* p, Report& r) {
 
 }  // namespace
 
-bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3) {
-    std::int32_t value[4];
-    for (int field = 0; field < 4; ++field) {
-        // The fourth field is the rest of the line, blanks before it allowed.
-        if (field == 3) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-        common::DigitRun run = common::ReadDigits(line, INT32_MAX);
-        if (run.length == 0 || run.over) return false;
-        value[field] = static_cast<std::int32_t>(run.value);
-        line.remove_prefix(run.length);
-        // One blank after each of the first three numbers, nothing after the
-        // fourth.
-        if (field < 3) {
-            if (line.empty() || line.front() != ' ') return false;
-            line.remove_prefix(1);
-        }
-    }
-    if (!line.empty()) return false;
-    stamp = value[0];
-    t1 = value[1];
-    t2 = value[2];
-    t3 = value[3];
-    return true;
-}
-
 namespace {
 
 // ParseTemperatureLine into one sample, kept inline in the loader: as a

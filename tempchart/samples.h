@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/linereader.h"
+#include "tempchart/line.h"
 
 namespace tempchart {
 
@@ -40,12 +41,6 @@ extern std::int32_t TempColumnSeconds;
 inline constexpr std::int32_t PastLastSample = -1;
 inline constexpr std::int32_t NoSampleNear = -2;
 
-// Checks one log line: exactly four unsigned decimal numbers of at most
-// 2147483647, one blank after each of the first two, one or more after the
-// third. The plain reference of the loader; the outputs are set only when
-// the line is accepted.
-bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3);
 // Reads the next line of the log and checks it as CheckTemperatureLine does,
 // taking the usual line in place.
 bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,

@@ -71,8 +71,8 @@ TEST_F(StagedInstall, HonoursAnotherPrefix) {
 
 TEST_F(StagedInstall, InstalledProgramsAnswerVersion) {
     Install("/usr");
-    for (const char* p :
-         {"netsampler", "tempsampler", "netchart", "tempchart", "statuspage", "mxtime"}) {
+    for (const char* p : {"netsampler", "tempsampler", "netchart", "tempchart", "statuspage",
+                          "mxtime", "mxexport"}) {
         std::string program = stage_.path() + "/usr/bin/" + p;
         std::string out = stage_.path() + "/version.txt";
         ASSERT_EQ(std::system(("'" + program + "' --version > '" + out + "'").c_str()), 0) << p;
@@ -113,7 +113,9 @@ TEST_F(StagedInstall, ManPagesAreTheirSourcesGzippedWithoutNameOrTime) {
         EXPECT_FALSE(want.empty()) << page;
         EXPECT_EQ(got, want) << rel;
     }
-    EXPECT_EQ(pages, 7);
+    // Every page of docs/man is installed.
+    auto kept = std::distance(fs::directory_iterator(MOXBREL_MAN_DIR), fs::directory_iterator());
+    EXPECT_EQ(pages, kept);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_P(HelpAndVersion, HelpPrintsUsageAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, HelpAndVersion,
                          ::testing::Values("netsampler", "tempsampler", "netchart", "tempchart",
-                                           "statuspage"));
+                                           "statuspage", "mxexport"));
 
 TEST(HelpAndVersionOfMxtime, AnswersBothAndIgnoresWhatFollows) {
     auto version = RunWith(MXTIME_PROGRAM, {"--version", "x"});

@@ -1,0 +1,43 @@
+#include "mxexport/request.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/digits.h"
+#include "common/fail.h"
+
+namespace mxexport {
+namespace {
+
+// An optional minus and digits, within what a log's stamp can hold.
+std::optional<std::int64_t> ParseStamp(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    common::DigitRun run = common::ReadDigits(text, negative ? 2147483648 : INT32_MAX);
+    if (run.length == 0 || run.over || run.length != text.size()) return std::nullopt;
+    const auto value = static_cast<std::int64_t>(run.value);
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+Request SettleRequest(const common::Parameters& parameters) {
+    const auto& rest = parameters.Rest();
+    if (rest.size() > 1)
+        common::FailWithMessage("Unknown parameter \"" + rest[1] +
+                                    "\" (could be --openmetrics, --since EPOCH or -o FILE).",
+                                2);
+    Request request;
+    request.openmetrics = parameters.Has(kOpenMetricsOption.name);
+    if (const std::string* since = parameters.Value(kSinceOption.name)) {
+        request.since = ParseStamp(*since);
+        if (!request.since)
+            common::FailWithMessage(
+                "Option --since needs a stamp in epoch seconds, not \"" + *since + "\".", 2);
+        if (!request.openmetrics)
+            common::FailWithMessage("Option --since goes with --openmetrics.", 2);
+    }
+    return request;
+}
+
+}  // namespace mxexport

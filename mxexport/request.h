@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "common/output.h"
+
+namespace mxexport {
+
+inline constexpr common::Option kOpenMetricsOption{"--openmetrics", "", false};
+inline constexpr common::Option kSinceOption{"--since", "", true, "a stamp in epoch seconds"};
+inline constexpr std::array<common::Option, 3> kOptions{common::kOutputOption, kOpenMetricsOption,
+                                                        kSinceOption};
+
+struct Request {
+    bool openmetrics = false;
+    std::optional<std::int64_t> since;
+};
+
+// What the parameters ask for. A parameter no option took, a --since that
+// is not a whole number of seconds, or --since without --openmetrics ends
+// the run with exit status 2 and one line, before any log is read.
+Request SettleRequest(const common::Parameters& parameters);
+
+}  // namespace mxexport

@@ -1,0 +1,57 @@
+#include "tempchart/line.h"
+
+#include <algorithm>
+
+#include "common/digits.h"
+
+namespace tempchart {
+namespace {
+
+bool CheckFields(std::string_view line, bool failed_readings, std::int32_t (&value)[4]) {
+    for (int field = 0; field < 4; ++field) {
+        // The fourth field is the rest of the line, blanks before it allowed.
+        if (field == 3) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        if (failed_readings && field > 0 && line.starts_with("-1") &&
+            (line.size() == 2 || !common::IsDigit(line[2]))) {
+            value[field] = -1;
+            line.remove_prefix(2);
+        } else {
+            common::DigitRun run = common::ReadDigits(line, INT32_MAX);
+            if (run.length == 0 || run.over) return false;
+            value[field] = static_cast<std::int32_t>(run.value);
+            line.remove_prefix(run.length);
+        }
+        // One blank after each of the first three numbers, nothing after the
+        // fourth.
+        if (field < 3) {
+            if (line.empty() || line.front() != ' ') return false;
+            line.remove_prefix(1);
+        }
+    }
+    return line.empty();
+}
+
+bool Check(std::string_view line, bool failed_readings, std::int32_t& stamp, std::int32_t& t1,
+           std::int32_t& t2, std::int32_t& t3) {
+    std::int32_t value[4];
+    if (!CheckFields(line, failed_readings, value)) return false;
+    stamp = value[0];
+    t1 = value[1];
+    t2 = value[2];
+    t3 = value[3];
+    return true;
+}
+
+}  // namespace
+
+bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3) {
+    return Check(line, false, stamp, t1, t2, t3);
+}
+
+bool CheckLoggedTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
+                                std::int32_t& t2, std::int32_t& t3) {
+    return Check(line, true, stamp, t1, t2, t3);
+}
+
+}  // namespace tempchart

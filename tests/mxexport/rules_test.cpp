@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/file.h"
+#include "common/linereader.h"
+#include "mxexport/exposition.h"
+#include "mxexport/readings.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using mxexport::History;
+using mxexport::Newest;
+using mxexport::TemperatureReading;
+using mxexport::TrafficReading;
+
+struct TemperatureCase {
+    const char* line;
+    std::optional<TemperatureReading> want;
+};
+
+TEST(ReadTemperatureLine, TakesTheChartsRulesAndFailedReadings) {
+    const TemperatureCase cases[] = {
+        {"1700000000 45 32 40", TemperatureReading{1700000000, {45, 32, 40}}},
+        {"1700000000 -1 32 40", TemperatureReading{1700000000, {-1, 32, 40}}},
+        {"1700000000 45 -1 40", TemperatureReading{1700000000, {45, -1, 40}}},
+        {"1700000000 45 32 -1", TemperatureReading{1700000000, {45, 32, -1}}},
+        {"1700000000 -1 -1 -1", TemperatureReading{1700000000, {-1, -1, -1}}},
+        {"1700000000 45 32   -1", TemperatureReading{1700000000, {45, 32, -1}}},
+        {"1700000000 045 0 7", TemperatureReading{1700000000, {45, 0, 7}}},
+        {"2147483647 99 99 99", TemperatureReading{2147483647, {99, 99, 99}}},
+        {"-1 45 32 40", std::nullopt},  // the stamp is never -1
+        {"1700000000 -2 32 40", std::nullopt},
+        {"1700000000 -01 32 40", std::nullopt},
+        {"1700000000 -10 32 40", std::nullopt},
+        {"1700000000 -1-1 32 40", std::nullopt},
+        {"1700000000 - 32 40", std::nullopt},
+        {"1700000000 45  32 40", std::nullopt},
+        {"1700000000  45 32 40", std::nullopt},
+        {" 1700000000 45 32 40", std::nullopt},
+        {"1700000000 45 32 40 ", std::nullopt},
+        {"1700000000 45 32 -1 ", std::nullopt},
+        {"1700000000 45 32", std::nullopt},
+        {"1700000000 45 32 40 1", std::nullopt},
+        {"1700000000 45 32 2147483648", std::nullopt},
+        {"2147483648 45 32 40", std::nullopt},
+        {"1700000000 45\t32 40", std::nullopt},
+        {"1700000000 45.5 32 40", std::nullopt},
+        {"1700000000 +45 32 40", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TemperatureReading got{7, {7, 7, 7}};
+        bool accepted = mxexport::ReadTemperatureLine(c.line, got);
+        EXPECT_EQ(accepted, c.want.has_value()) << '"' << c.line << '"';
+        if (accepted && c.want) {
+            EXPECT_EQ(got, *c.want) << '"' << c.line << '"';
+        }
+    }
+}
+
+// The exporter counts exactly the traffic lines that netchart does; netchart's
+// own table covers the check, these the cases the exporter gives meaning to.
+TEST(ReadTrafficLine, IsNetchartsCheck) {
+    TrafficReading r{};
+    EXPECT_TRUE(mxexport::ReadTrafficLine("1700000000 -1 -1", r));
+    EXPECT_FALSE(mxexport::HasCounts(r));
+    EXPECT_TRUE(mxexport::ReadTrafficLine("1700000000 0 0", r));
+    EXPECT_TRUE(mxexport::HasCounts(r));
+    EXPECT_FALSE(mxexport::ReadTrafficLine("1700000000 1 2 ", r));
+    EXPECT_FALSE(mxexport::ReadTrafficLine("1700000000  1 2", r));
+}
+
+struct KeepCase {
+    std::vector<std::int32_t> stamps;  // in log order; the value of line i is i
+    std::vector<std::pair<std::int32_t, std::int32_t>> kept;  // stamp, line
+};
+
+TEST(Keep, LaterOfOneStampWinsAndAClockSetBackIsLeftOut) {
+    const KeepCase cases[] = {
+        {{}, {}},
+        {{100}, {{100, 0}}},
+        {{100, 160, 220}, {{100, 0}, {160, 1}, {220, 2}}},
+        {{100, 100}, {{100, 1}}},
+        {{100, 100, 100, 160}, {{100, 2}, {160, 3}}},
+        {{100, 160, 130, 220}, {{100, 0}, {160, 1}, {220, 3}}},
+        // The clock set back by an hour: nothing until it passes the last kept stamp.
+        {{3600, 3660, 60, 120, 3660, 3720}, {{3600, 0}, {3660, 4}, {3720, 5}}},
+        {{100, 160, 100, 160}, {{100, 0}, {160, 3}}},
+        {{-50, -20, 0}, {{-50, 0}, {-20, 1}, {0, 2}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TrafficReading> kept;
+        for (std::size_t i = 0; i < c.stamps.size(); ++i)
+            mxexport::Keep(kept, TrafficReading{c.stamps[i], static_cast<std::int32_t>(i), 0});
+        std::vector<std::pair<std::int32_t, std::int32_t>> got;
+        for (const auto& k : kept)
+            got.emplace_back(k.Stamp, k.RxBytes);
+        EXPECT_EQ(got, c.kept) << ::testing::PrintToString(c.stamps);
+    }
+}
+
+// The newest accepted line found from the end, against the last accepted
+// line of a forward reading of the same bytes, at block sizes that put the
+// block edges everywhere.
+TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
+    // Cut to their first 255 characters: accepted with 0; with 0 again where
+    // the whole line would give 1.
+    const std::string long_good = "100 5 " + std::string(249, '0') + "xyz";
+    const std::string long_value = "100 5 " + std::string(249, '0') + "1";
+    const std::string long_bad = "100 5 7" + std::string(300, ' ');
+    const std::string contents[] = {
+        "",
+        "\n",
+        "100 1 2\n",
+        "100 1 2",
+        "100 1 2\n200 3 4\n",
+        "100 1 2\n200 3 4\nbroken\n",
+        "100 1 2\n200 3 4\n300 5",
+        "100 1 2\r\n200 3 4\r\n",
+        "100 1 2\r200 3 4\r",
+        "100 1 2\r\n\r\n\n\r200 3 4\r\r\n",
+        "200 3 4\n" + long_bad + "\n",
+        "200 3 4\n" + long_good + "\n",
+        "200 3 4\n" + long_good,
+        "200 3 4\n" + long_value + "\n",
+        long_value,
+        long_good,
+        "200 3 4\n" + std::string(1000, 'x') + "\n",
+        "x\ny\nz\n",
+        "-5 -1 -1\n",
+    };
+    TempDir dir;
+    for (const std::string& content : contents) {
+        const std::string path = dir / "log";
+        {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, content.data(), content.size()),
+                      static_cast<ssize_t>(content.size()));
+            ::close(fd);
+        }
+        std::optional<TrafficReading> forward;
+        {
+            common::File log = common::File::OpenRead(path);
+            common::LineReader lines(log);
+            TrafficReading r{};
+            while (!lines.AtEnd()) {
+                if (mxexport::ReadTrafficLine(lines.ReadLine(), r)) forward = r;
+            }
+        }
+        for (std::size_t block : {1u, 2u, 3u, 7u, 255u, 256u, 4096u}) {
+            common::File log = common::File::OpenRead(path);
+            TrafficReading r{};
+            bool found = mxexport::FindNewestLine(
+                log, [&](std::string_view line) { return mxexport::ReadTrafficLine(line, r); },
+                block);
+            EXPECT_EQ(found, forward.has_value())
+                << block << ": " << ::testing::PrintToString(content);
+            if (found && forward) {
+                EXPECT_EQ(r, *forward) << block << ": " << content;
+            }
+        }
+    }
+}
+
+TEST(FindNewestLine, StopsAtTheNewestAcceptedLine) {
+    // Only the end is read: a log whose older part cannot be checked (here
+    // the accept sees only the lines from the end back to the first good one).
+    TempDir dir;
+    const std::string path = dir / "log";
+    std::string content;
+    for (int i = 0; i < 1000; ++i)
+        content += std::to_string(1000 + i) + " 1 2\n";
+    content += "torn\n";
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(::write(fd, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        ::close(fd);
+    }
+    common::File log = common::File::OpenRead(path);
+    std::vector<std::string> seen;
+    TrafficReading r{};
+    ASSERT_TRUE(mxexport::FindNewestLine(log, [&](std::string_view line) {
+        seen.emplace_back(line);
+        return mxexport::ReadTrafficLine(line, r);
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "torn", "1999 1 2"}));
+    EXPECT_EQ(r, (TrafficReading{1999, 1, 2}));
+}
+
+const char* const kHeaders[] = {
+    "# HELP moxbrel_ppp_receive_bytes_total Bytes received on ppp0, as the traffic log counts "
+    "them.\n# TYPE moxbrel_ppp_receive_bytes_total counter\n",
+    "# HELP moxbrel_ppp_transmit_bytes_total Bytes transmitted on ppp0, as the traffic log counts "
+    "them.\n# TYPE moxbrel_ppp_transmit_bytes_total counter\n",
+    "# HELP moxbrel_ppp_up 1 when the traffic sample found the link's counters, 0 when the link "
+    "was down.\n# TYPE moxbrel_ppp_up gauge\n",
+    "# HELP moxbrel_temperature_celsius Temperature of each sensor in whole degrees, as the "
+    "temperature log holds it.\n# TYPE moxbrel_temperature_celsius gauge\n",
+    "# HELP moxbrel_last_sample_timestamp_seconds Stamp of the newest sample of each log, seconds "
+    "since the epoch.\n# TYPE moxbrel_last_sample_timestamp_seconds gauge\n",
+};
+
+struct TextfileCase {
+    const char* what;
+    Newest newest;
+    std::string want;
+};
+
+TEST(TextfileExposition, NewestReadingsWithoutTimestamps) {
+    const std::string rx = kHeaders[0], tx = kHeaders[1], up = kHeaders[2], temp = kHeaders[3],
+                      last = kHeaders[4];
+    const TextfileCase cases[] = {
+        {"both logs",
+         {TrafficReading{1700000120, 2147483647, 0}, TemperatureReading{1700000100, {45, 32, 7}}},
+         rx + "moxbrel_ppp_receive_bytes_total 2147483647\n" + tx +
+             "moxbrel_ppp_transmit_bytes_total 0\n" + up + "moxbrel_ppp_up 1\n" + temp +
+             "moxbrel_temperature_celsius{sensor=\"cpu\"} 45\n"
+             "moxbrel_temperature_celsius{sensor=\"board\"} 32\n"
+             "moxbrel_temperature_celsius{sensor=\"temp3\"} 7\n" +
+             last +
+             "moxbrel_last_sample_timestamp_seconds{log=\"traffic\"} 1700000120\n"
+             "moxbrel_last_sample_timestamp_seconds{log=\"temperature\"} 1700000100\n"},
+        {"link down, one sensor failed",
+         {TrafficReading{1700000120, -1, -1}, TemperatureReading{1700000100, {45, -1, 40}}},
+         up + "moxbrel_ppp_up 0\n" + temp +
+             "moxbrel_temperature_celsius{sensor=\"cpu\"} 45\n"
+             "moxbrel_temperature_celsius{sensor=\"temp3\"} 40\n" +
+             last +
+             "moxbrel_last_sample_timestamp_seconds{log=\"traffic\"} 1700000120\n"
+             "moxbrel_last_sample_timestamp_seconds{log=\"temperature\"} 1700000100\n"},
+        {"no traffic log, every sensor failed",
+         {std::nullopt, TemperatureReading{1700000100, {-1, -1, -1}}},
+         last + "moxbrel_last_sample_timestamp_seconds{log=\"temperature\"} 1700000100\n"},
+        {"no temperature log",
+         {TrafficReading{5, 1, 2}, std::nullopt},
+         rx + "moxbrel_ppp_receive_bytes_total 1\n" + tx + "moxbrel_ppp_transmit_bytes_total 2\n" +
+             up + "moxbrel_ppp_up 1\n" + last +
+             "moxbrel_last_sample_timestamp_seconds{log=\"traffic\"} 5\n"},
+        {"neither", {std::nullopt, std::nullopt}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mxexport::TextfileExposition(c.newest), c.want) << c.what;
+}
+
+std::string OpenMetrics(const History& h, std::optional<std::int64_t> since, std::size_t piece) {
+    std::string all;
+    int flushes = 0;
+    mxexport::WriteOpenMetrics(
+        h, since,
+        [&](std::string& text) {
+            all += text;
+            text.clear();
+            ++flushes;
+        },
+        piece);
+    EXPECT_GE(flushes, 1);
+    return all;
+}
+
+const char* const kFamilies[] = {
+    "# TYPE moxbrel_ppp_receive_bytes counter\n# UNIT moxbrel_ppp_receive_bytes bytes\n"
+    "# HELP moxbrel_ppp_receive_bytes Bytes received on ppp0, as the traffic log counts them.\n",
+    "# TYPE moxbrel_ppp_transmit_bytes counter\n# UNIT moxbrel_ppp_transmit_bytes bytes\n"
+    "# HELP moxbrel_ppp_transmit_bytes Bytes transmitted on ppp0, as the traffic log counts "
+    "them.\n",
+    "# TYPE moxbrel_ppp_up gauge\n# HELP moxbrel_ppp_up 1 when the traffic sample found the "
+    "link's counters, 0 when the link was down.\n",
+    "# TYPE moxbrel_temperature_celsius gauge\n# UNIT moxbrel_temperature_celsius celsius\n"
+    "# HELP moxbrel_temperature_celsius Temperature of each sensor in whole degrees, as the "
+    "temperature log holds it.\n",
+};
+
+TEST(WriteOpenMetrics, EachFamilyTogetherEachSeriesInStampOrder) {
+    const History h{{{100, 10, 20}, {160, -1, -1}, {220, 5, 6}},
+                    {{100, {45, -1, 40}}, {160, {46, 33, -1}}}};
+    const std::string whole =
+        std::string(kFamilies[0]) +
+        "moxbrel_ppp_receive_bytes_total 10 100\nmoxbrel_ppp_receive_bytes_total 5 220\n" +
+        kFamilies[1] +
+        "moxbrel_ppp_transmit_bytes_total 20 100\nmoxbrel_ppp_transmit_bytes_total 6 220\n" +
+        kFamilies[2] + "moxbrel_ppp_up 1 100\nmoxbrel_ppp_up 0 160\nmoxbrel_ppp_up 1 220\n" +
+        kFamilies[3] +
+        "moxbrel_temperature_celsius{sensor=\"cpu\"} 45 100\n"
+        "moxbrel_temperature_celsius{sensor=\"cpu\"} 46 160\n"
+        "moxbrel_temperature_celsius{sensor=\"board\"} 33 160\n"
+        "moxbrel_temperature_celsius{sensor=\"temp3\"} 40 100\n"
+        "# EOF\n";
+    for (std::size_t piece : {1u, 40u, 1u << 20})
+        EXPECT_EQ(OpenMetrics(h, std::nullopt, piece), whole) << piece;
+
+    const std::string since160 = std::string(kFamilies[0]) +
+                                 "moxbrel_ppp_receive_bytes_total 5 220\n" + kFamilies[1] +
+                                 "moxbrel_ppp_transmit_bytes_total 6 220\n" + kFamilies[2] +
+                                 "moxbrel_ppp_up 0 160\nmoxbrel_ppp_up 1 220\n" + kFamilies[3] +
+                                 "moxbrel_temperature_celsius{sensor=\"cpu\"} 46 160\n"
+                                 "moxbrel_temperature_celsius{sensor=\"board\"} 33 160\n"
+                                 "# EOF\n";
+    EXPECT_EQ(OpenMetrics(h, 160, 1 << 20), since160);
+    EXPECT_EQ(OpenMetrics(h, 221, 1 << 20),
+              std::string(kFamilies[0]) + kFamilies[1] + kFamilies[2] + kFamilies[3] + "# EOF\n");
+}
+
+TEST(WriteOpenMetrics, AMissingLogLeavesItsFamiliesOut) {
+    EXPECT_EQ(OpenMetrics({{}, {}}, std::nullopt, 1 << 20), "# EOF\n");
+    EXPECT_EQ(OpenMetrics({{}, {{100, {1, 2, 3}}}}, std::nullopt, 1 << 20),
+              std::string(kFamilies[3]) +
+                  "moxbrel_temperature_celsius{sensor=\"cpu\"} 1 100\n"
+                  "moxbrel_temperature_celsius{sensor=\"board\"} 2 100\n"
+                  "moxbrel_temperature_celsius{sensor=\"temp3\"} 3 100\n# EOF\n");
+}
+
+}  // namespace
