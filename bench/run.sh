@@ -7,6 +7,7 @@
 # same logs, and the textfile run on logs of several lengths.
 #
 #   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
+#   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #   bench/run.sh hardening [build] [rounds]
 #
 #   build   a build with sandboxed programs (default build/, from the test
@@ -31,6 +32,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 chart=${1:-}
+[[ $chart == png ]] && exec "$here/bench/png.sh" "${@:2}"
 build=$(realpath "${2:-$here/build}")
 rounds=${3:-21}
 case $chart in
@@ -39,7 +41,7 @@ tempchart) lines=${4:-525600} log_name=tempst.log size=963654 ;;
 export) lines=${4:-2000000} ;;
 hardening) lines=0 ;;
 *)
-    sed -n '2,30s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,31s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
@@ -212,15 +214,19 @@ bench_hardening() {
             ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
         done
     done
-    # name, program, parameter
-    local runs=("netchart" netchart "" "netchart 2" netchart 2 "tempchart" tempchart "")
+    # name, program, parameters (split on blanks): the BMP and the PNG the
+    # shipped schedule publishes.
+    local runs=("netchart" netchart "" "netchart 2" netchart 2 "tempchart" tempchart ""
+        "netchart --png" netchart --png "netchart 2 --png" netchart "2 --png"
+        "tempchart --png" tempchart --png)
     local -A took
     for ((i = 0; i < ${#runs[@]}; i += 3)); do
         for variant in "${variants[@]}"; do
-            "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]:+"${runs[i + 2]}"} \
-                >"$cache/hardening-$variant.bmp"
+            # shellcheck disable=SC2086
+            "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]} \
+                >"$cache/hardening-$variant.out"
         done
-        cmp -s "$cache/hardening-plain.bmp" "$cache/hardening-hardened.bmp" ||
+        cmp -s "$cache/hardening-plain.out" "$cache/hardening-hardened.out" ||
             { echo "the two ${runs[i]} pictures differ" >&2; exit 1; }
     done
     for ((r = 0; r < rounds; r++)); do
@@ -229,20 +235,21 @@ bench_hardening() {
             # Each variant first in every other round.
             for variant in $( ((r % 2)) && echo hardened plain || echo plain hardened); do
                 t0=$EPOCHREALTIME
-                "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]:+"${runs[i + 2]}"} \
-                    >"$cache/hardening-$variant.bmp"
+                # shellcheck disable=SC2086
+                "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]} \
+                    >"$cache/hardening-$variant.out"
                 t1=$EPOCHREALTIME
                 took["$name $variant"]+=" $((${t1/./} - ${t0/./}))"
             done
         done
     done
-    printf '%-12s %10s %12s %8s\n' "$rounds rounds" "plain ms" "hardened ms" "cost"
+    printf '%-18s %10s %12s %8s\n' "$rounds rounds" "plain ms" "hardened ms" "cost"
     for ((i = 0; i < ${#runs[@]}; i += 3)); do
         name=${runs[i]}
         # shellcheck disable=SC2086
         printf '%s %s\n' "$(printf '%s\n' ${took["$name plain"]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
             "$(printf '%s\n' ${took["$name hardened"]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" |
-            awk -v n="$name" '{ printf "%-12s %10.1f %12.1f %+7.1f%%\n", n, $1 / 1000, $2 / 1000, ($2 / $1 - 1) * 100 }'
+            awk -v n="$name" '{ printf "%-18s %10.1f %12.1f %+7.1f%%\n", n, $1 / 1000, $2 / 1000, ($2 / $1 - 1) * 100 }'
     done
 }
 [[ $chart == hardening ]] && { bench_hardening; exit 0; }

@@ -1,14 +1,19 @@
 #include "common/command.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "common/cleanup.h"
+#include "common/fail.h"
 #include "common/replace.h"
 
 extern char** environ;
@@ -18,39 +23,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// SIGCHLD stays blocked while a command runs, so that its end is waited for
-// with sigtimedwait: no handler, and no end that slips by unseen between a
-// look and a wait.
+extern "C" void OnChildEnd(int) {}
+
+// SIGCHLD stays blocked while a command runs and is let through only inside
+// the wait for its output (ppoll), where a handler that does nothing ends
+// the wait: no end slips by unseen between a look and a wait.
 class ChildEndHeld {
   public:
     ChildEndHeld() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGCHLD);
-        ::sigprocmask(SIG_BLOCK, &set_, &old_);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGCHLD);
+        ::sigprocmask(SIG_BLOCK, &set, &old_mask_);
+        struct sigaction sa {};
+        sa.sa_handler = OnChildEnd;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_NOCLDSTOP;
+        ::sigaction(SIGCHLD, &sa, &old_action_);
+        wait_mask_ = old_mask_;
+        sigdelset(&wait_mask_, SIGCHLD);
     }
-    ~ChildEndHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    const sigset_t& set() const { return set_; }
+    ~ChildEndHeld() {
+        ::sigaction(SIGCHLD, &old_action_, nullptr);
+        ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    }
+    ChildEndHeld(const ChildEndHeld&) = delete;
+    ChildEndHeld& operator=(const ChildEndHeld&) = delete;
+    const sigset_t& wait_mask() const { return wait_mask_; }
 
   private:
-    sigset_t set_;
-    sigset_t old_;
+    sigset_t old_mask_;
+    sigset_t wait_mask_;
+    struct sigaction old_action_ {};
 };
 
-// Whether the shell has ended by `deadline`. It is left unreaped, so its
-// process group keeps its number until we have done with it.
-bool EndedBy(pid_t pid, Clock::time_point deadline, const ChildEndHeld& child_end) {
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return errno != EINTR;  // ECHILD: nothing left to wait for
-        if (info.si_pid == pid) return true;
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) return false;
-        auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
-        timespec wait{static_cast<std::time_t>(secs.count()),
-                      static_cast<long>(std::chrono::nanoseconds(left - secs).count())};
-        ::sigtimedwait(&child_end.set(), nullptr, &wait);
-    }
+// Whether the shell has ended. It is left unreaped, so its process group
+// keeps its number until we have done with it.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno != EINTR;  // ECHILD: nothing left to wait for
+    return info.si_pid == pid;
 }
 
 void Reap(pid_t pid) {
@@ -59,20 +72,174 @@ void Reap(pid_t pid) {
     }
 }
 
+// The read end of a pipe from the tool, and the write end it gets.
+class Pipe {
+  public:
+    explicit Pipe(const std::string& capture_path) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) IoFailErrno("pipe", capture_path);
+        // Above the standard descriptors, so that no write meant for the
+        // run's own standard error can land in a pipe.
+        read_ = Above2(ends[0], capture_path);
+        write_ = Above2(ends[1], capture_path);
+        // The run waits in ppoll only; the tool's end stays blocking.
+        if (::fcntl(read_, F_SETFL, O_NONBLOCK) != 0) IoFailErrno("pipe", capture_path);
+    }
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int read_end() const { return read_; }
+    int write_end() const { return write_; }
+    void CloseRead() { Close(read_); }
+    void CloseWrite() { Close(write_); }
+
+  private:
+    static int Above2(int fd, const std::string& capture_path) {
+        if (fd > STDERR_FILENO) return fd;
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        if (moved < 0) IoFailErrno("pipe", capture_path);
+        return moved;
+    }
+    static void Close(int& fd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int read_ = -1;
+    int write_ = -1;
+};
+
+// Carries the tool's output into the capture and its error output on to the
+// run's own standard error, so that the tool holds no descriptor of the run:
+// not the terminal of a run started by hand (with root's rights, before it
+// became the panel's user), nor any file of its. The capture is written as
+// the output comes, so a full disk shows at once.
+class Streams {
+  public:
+    Streams(Pipe& out, Pipe& err, File& capture, const std::string& capture_path)
+        : out_(out), err_(err), capture_(capture), capture_path_(capture_path) {
+        // A standard error the run was started with carries no close-on-exec
+        // flag; one that does, or none, is not the run's to write to.
+        int flags = ::fcntl(STDERR_FILENO, F_GETFD);
+        copy_errors_ = flags >= 0 && !(flags & FD_CLOEXEC);
+    }
+
+    // Waits up to `timeout` (or for the shell's end) and moves what came.
+    void Pump(Clock::duration timeout, const sigset_t& wait_mask) {
+        pollfd fds[3];
+        nfds_t n = 0;
+        if (out_.read_end() >= 0) fds[n++] = {out_.read_end(), POLLIN, 0};
+        if (err_.read_end() >= 0 && pending_.empty()) fds[n++] = {err_.read_end(), POLLIN, 0};
+        if (!pending_.empty()) fds[n++] = {STDERR_FILENO, POLLOUT, 0};
+        auto secs = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        timespec wait{static_cast<std::time_t>(secs.count()),
+                      static_cast<long>(std::chrono::nanoseconds(timeout - secs).count())};
+        if (::ppoll(fds, n, &wait, &wait_mask) <= 0) return;  // time up, or the shell ended
+        for (nfds_t i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == STDERR_FILENO)
+                FlushErrors(false);
+            else if (fds[i].fd == out_.read_end())
+                MoveOutput();
+            else
+                MoveErrors();
+        }
+    }
+
+    // What the pipes still hold once the tool's group is gone, without
+    // waiting for a writer that has left the group.
+    void Drain() {
+        while (out_.read_end() >= 0 && MoveOutput()) {
+        }
+        while (err_.read_end() >= 0 && MoveErrors())
+            FlushErrors(true);
+        FlushErrors(true);
+    }
+
+  private:
+    // False when nothing more is there for now.
+    bool MoveOutput() {
+        char buf[65536];
+        ssize_t n = ::read(out_.read_end(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) return true;
+            if (errno == EAGAIN) return false;
+            IoFailErrno("read", capture_path_);
+        }
+        if (n == 0) {
+            out_.CloseRead();
+            return false;
+        }
+        if (int err = WriteFully(capture_.fd(), std::string_view(buf, static_cast<std::size_t>(n))))
+            IoFail(err, "write", capture_path_);
+        return true;
+    }
+
+    bool MoveErrors() {
+        char buf[4096];
+        ssize_t n = ::read(err_.read_end(), buf, sizeof buf);
+        if (n < 0) return errno == EINTR;
+        if (n == 0) {
+            err_.CloseRead();
+            return false;
+        }
+        if (copy_errors_) pending_.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    // Writes what waits for standard error, as much as it takes now. An
+    // error output that is stuck holds the tool back, as its own write
+    // would; at the end whatever it does not take at once is dropped.
+    void FlushErrors(bool at_end) {
+        while (!pending_.empty()) {
+            pollfd fd{STDERR_FILENO, POLLOUT, 0};
+            if (at_end && ::poll(&fd, 1, 0) != 1) break;
+            ssize_t n = ::write(STDERR_FILENO, pending_.data(),
+                                std::min<std::size_t>(pending_.size(), 512));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                copy_errors_ = false;
+                break;
+            }
+            pending_.erase(0, static_cast<std::size_t>(n));
+            if (!at_end) return;
+        }
+        if (at_end || !copy_errors_) pending_.clear();
+    }
+
+    Pipe& out_;
+    Pipe& err_;
+    File& capture_;
+    const std::string& capture_path_;
+    bool copy_errors_ = false;
+    std::string pending_;
+};
+
 }  // namespace
 
-void CaptureCommand(const std::string& command_line, const std::string& capture_path,
+File CaptureCommand(const std::string& command_line, const std::string& capture_path,
                     std::chrono::milliseconds limit) {
     ReplacementFile capture(capture_path);
+    Pipe out(capture_path);
+    Pipe err(capture_path);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, capture.file().fd(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write_end(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write_end(), STDERR_FILENO);
+    // Nothing else the run was started with reaches the tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attr, 0);
+    // A session of its own: a process group of its own, and no controlling
+    // terminal that anything of the tool could reach.
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
@@ -93,16 +260,32 @@ void CaptureCommand(const std::string& command_line, const std::string& capture_
     }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    out.CloseWrite();
+    err.CloseWrite();
+    Streams streams(out, err, capture.file(), capture_path);
     if (started == 0) {
-        if (!EndedBy(pid, Clock::now() + limit, child_end)) {
-            ::kill(-pid, SIGTERM);
-            EndedBy(pid, Clock::now() + kCommandGrace, child_end);
-            ::kill(-pid, SIGKILL);  // whatever of the group is left
+        Clock::time_point deadline = Clock::now() + limit;
+        bool terminated = false;
+        while (!Ended(pid)) {
+            Clock::time_point now = Clock::now();
+            if (now < deadline) {
+                streams.Pump(deadline - now, child_end.wait_mask());
+            } else if (!terminated) {
+                ::kill(-pid, SIGTERM);
+                terminated = true;
+                deadline = now + kCommandGrace;
+            } else {
+                break;
+            }
         }
+        // Whatever of the group is left once the shell has ended (a child
+        // it started in the background) or the grace has passed.
+        ::kill(-pid, SIGKILL);
         SetToolGroup(0);
         Reap(pid);
     }
-    capture.Commit();
+    streams.Drain();
+    return capture.Share();
 }
 
 std::string ShellWord(const std::string& path) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "common/file.h"
+
 namespace common {
 
 // How long an outside command may take before it is ended.
@@ -10,18 +12,26 @@ inline constexpr std::chrono::milliseconds kCommandLimit = std::chrono::seconds(
 // How long it then has to end on SIGTERM before SIGKILL.
 inline constexpr std::chrono::milliseconds kCommandGrace = std::chrono::seconds(2);
 
-// Runs the command line with "/bin/sh -c", its standard output going into a
-// fresh file that then replaces `capture_path` (see ReplacementFile), and
-// waits for it. The command's exit status is not looked at and its standard
-// error is inherited; a command that cannot be started leaves an empty
-// capture, as a failing one does.
+// Runs the command line with "/bin/sh -c" and waits for it. Its standard
+// output comes through a pipe into a fresh file (see ReplacementFile); its
+// standard error through another pipe on to the run's own, and its input is
+// /dev/null, so the tool holds no descriptor of the run. The command's exit
+// status is not looked at; a command that cannot be started leaves an empty
+// capture, as a failing one does. A capture that cannot be stored whole (a
+// full disk) ends the run by the failure convention, "Runtime error 28 at
+// write <capture_path>", with nothing kept.
 //
-// The command runs in a process group of its own, with every signal at its
-// default and none blocked, whatever the run itself does with them. When it
-// has not ended after `limit`, its whole group gets SIGTERM, and SIGKILL
+// The command runs in a session of its own, with every signal at its
+// default and none blocked, whatever the run itself does with them. Once the
+// shell has ended, whatever is left of its process group gets SIGKILL. When
+// it has not ended after `limit`, its whole group gets SIGTERM, and SIGKILL
 // once the shell has ended or kCommandGrace has passed; the capture then
 // holds whatever the command wrote until then, as if it had ended there.
-void CaptureCommand(const std::string& command_line, const std::string& capture_path,
+//
+// The capture is then put at `capture_path` for others to look at, where
+// that name can be taken (see ReplacementFile::Share); the run reads it only
+// from the file returned, open at its start, which is its own either way.
+File CaptureCommand(const std::string& command_line, const std::string& capture_path,
                     std::chrono::milliseconds limit = kCommandLimit);
 
 // The path as one word of a shell command line: unchanged when it holds only

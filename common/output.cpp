@@ -1,6 +1,10 @@
 #include "common/output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/fail.h"
+#include "common/writefully.h"
 
 namespace common {
 namespace {
@@ -64,8 +68,17 @@ Output::Output(const std::string* file) {
     if (file) file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
 }
 
+void Output::Write(std::string_view data) {
+    if (int err = WriteFully(fd(), data)) IoFail(err, "write", name());
+}
+
 void Output::Commit() {
-    if (file_) file_->Commit();
+    if (file_) {
+        file_->Commit();
+        return;
+    }
+    int copy = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0 || ::close(copy) != 0) IoFailErrno("close", name());
 }
 
 }  // namespace common

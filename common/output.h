@@ -68,6 +68,12 @@ class Output {
     std::string_view name() {
         return file_ ? std::string_view(file_->file().path()) : "standard output";
     }
+    // All of `data`, or the run ends by the input/output failure convention.
+    void Write(std::string_view data);
+    // The output is complete: the fresh file is closed and renamed over the
+    // file. Standard output stays open (the process's end closes it), but a
+    // close of a copy of it is checked, as a file system that reports write
+    // failures only at close (NFS) reports them then.
     void Commit();
 
   private:

@@ -46,8 +46,9 @@ ReplacementFile::ReplacementFile(std::string path, Bits bits) : path_(std::move(
     for (int attempt = 0;; ++attempt) {
         temp_path_ = TempNameFor(path_, random);
         SignalsHeld held;
+        // Open for reading too, for a run that reads back what it wrote (Share).
         int fd =
-            ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            ::open(temp_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             RemoveOnFailure(temp_path_);
             file_ = File(fd, temp_path_);
@@ -72,6 +73,21 @@ void ReplacementFile::Commit() {
     if (::rename(temp_path_.c_str(), path_.c_str()) != 0) IoFailErrno("rename", path_);
     committed_ = true;
     ForgetRemoval();
+}
+
+File ReplacementFile::Share() {
+    if (::lseek(file_.fd(), 0, SEEK_SET) != 0) IoFailErrno("seek", path_);
+    {
+        SignalsHeld held;
+        if (::rename(temp_path_.c_str(), path_.c_str()) != 0) ::unlink(temp_path_.c_str());
+        committed_ = true;
+        ForgetRemoval();
+    }
+    // Read under the fixed name, which the run's messages name.
+    int fd = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) IoFailErrno("read", path_);
+    file_ = File();
+    return File(fd, path_);
 }
 
 }  // namespace common

@@ -32,6 +32,15 @@ class ReplacementFile {
     // Closes the fresh file and renames it over the fixed name.
     void Commit();
 
+    // For a file the run reads back itself (the captures in /tmp and the
+    // collected values): renames the fresh file over the fixed name when it
+    // can, and removes it when it cannot (a file, link or folder of another
+    // user holds the name in sticky /tmp), and hands it back either way,
+    // open for reading from its start under the fixed name. Others find the
+    // file at the fixed name as a courtesy; the run itself never reads it
+    // from there, where it may have been replaced meanwhile.
+    File Share();
+
   private:
     std::string path_;
     std::string temp_path_;

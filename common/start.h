@@ -4,15 +4,20 @@
 #include <string_view>
 
 #include "common/cleanup.h"
+#include "common/identity.h"
 #include "common/usage.h"
 
 namespace common {
 
 // The first call of every program but mxtime: the signal handling
-// (HandleSignals), then the answer to --help or --version.
-inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)()) {
+// (HandleSignals), the answer to --help or --version, and then, for a run
+// started as root, the identity of the user who owns the panel's home
+// folder `home` (BecomeHomeOwner), before any file is touched.
+inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
+                     const std::string& home) {
     HandleSignals();
     AnswerHelpOrVersion(argc, argv, program, usage);
+    BecomeHomeOwner(home);
 }
 
 }  // namespace common

@@ -17,20 +17,6 @@
 
 namespace common {
 
-namespace usage_detail {
-
-// A failed write ends the run by the input/output failure convention; the
-// report itself may well fail too, on the same standard output.
-inline void WriteOrFail(std::string_view text) {
-    if (int err = WriteFully(STDOUT_FILENO, text)) {
-        std::string line = "Runtime error " + std::to_string(err) + " at write standard output\n";
-        WriteFully(STDOUT_FILENO, line);
-        std::_Exit(err);
-    }
-}
-
-}  // namespace usage_detail
-
 // When the first parameter is exactly "--help", writes the usage text; when
 // it is exactly "--version", the line "<program> (moxbrel) <version>". Either
 // way the run ends there with exit status 0, before any tool is started or
@@ -40,11 +26,11 @@ inline void AnswerHelpOrVersion(int argc, char** argv, std::string_view program,
     if (argc < 2) return;
     std::string_view first = argv[1];
     if (first == "--help") {
-        usage_detail::WriteOrFail(usage());
+        WriteStdoutOrExit(usage());
     } else if (first == "--version") {
         std::string line(program);
         line += " (moxbrel) " MOXBREL_VERSION "\n";
-        usage_detail::WriteOrFail(line);
+        WriteStdoutOrExit(line);
     } else {
         return;
     }

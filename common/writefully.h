@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -21,6 +23,19 @@ inline int WriteFully(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+// Standard output of a run that has nothing to undo yet (mxtime's line, the
+// answer to --help or --version): a failed write ends the process by the
+// failure convention, "Runtime error <errno> at write standard output" and
+// the error number as exit status. The report itself may well fail too, on
+// the same standard output.
+inline void WriteStdoutOrExit(std::string_view text) {
+    if (int err = WriteFully(STDOUT_FILENO, text)) {
+        std::string line = "Runtime error " + std::to_string(err) + " at write standard output\n";
+        WriteFully(STDOUT_FILENO, line);
+        std::_Exit(err);
+    }
 }
 
 }  // namespace common

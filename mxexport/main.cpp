@@ -12,7 +12,7 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "mxexport", Usage);
+    common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome);
     using namespace mxexport;
     const common::Parameters parameters(argc, argv, kOptions);
     const Request request = SettleRequest(parameters);

@@ -4,6 +4,7 @@
 
 namespace mxexport::paths {
 
+extern const std::string kHome;
 extern const std::string kTrafficLog;
 extern const std::string kTemperatureLog;
 

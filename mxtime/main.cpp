@@ -1,10 +1,10 @@
 // mxtime: the current epoch seconds, for scripts. Printed as the platform's
 // unsigned long, so a clock past 2038 never shows a minus sign.
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "common/usage.h"
+#include "common/writefully.h"
 
 static std::string Usage() {
     return "Usage: mxtime\n"
@@ -15,6 +15,9 @@ static std::string Usage() {
 
 int main(int argc, char** argv) {
     common::AnswerHelpOrVersion(argc, argv, "mxtime", Usage);
-    std::printf("%lu\n", static_cast<unsigned long>(std::time(nullptr)));
+    // Checked like every other program's output: a line that never arrived
+    // (a full disk, a closed output) is no success.
+    common::WriteStdoutOrExit(std::to_string(static_cast<unsigned long>(std::time(nullptr))) +
+                              "\n");
     return 0;
 }

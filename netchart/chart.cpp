@@ -103,11 +103,11 @@ void ComposeTrafficFrame() {
     }
 }
 
-void WriteTrafficBitmap(int fd) {
-    bitmap::WriteBitmap(&TrafficFrame[0][0], kFrameWidth, kFrameHeight, fd);
+void WriteTrafficBitmap(common::Output& out, bitmap::Format format) {
+    bitmap::WritePicture(&TrafficFrame[0][0], kFrameWidth, kFrameHeight, format, out);
 }
 
-void DrawTrafficChart(std::int32_t now, int fd) {
+void DrawTrafficChart(std::int32_t now, common::Output& out, bitmap::Format format) {
     ClearTrafficChart();
     CountTrafficColumns(now);
     PeakTraffic = FindPeakTraffic();
@@ -115,7 +115,7 @@ void DrawTrafficChart(std::int32_t now, int fd) {
     ScaleTrafficColumns();
     DrawTrafficSeries();
     ComposeTrafficFrame();
-    WriteTrafficBitmap(fd);
+    WriteTrafficBitmap(out, format);
 }
 
 }  // namespace netchart

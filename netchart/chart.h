@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "common/output.h"
+#include "netchart/bitmap/bitmap.h"
+
 // The drawing pass: chart area, scale, series, border, bitmap.
 namespace netchart {
 
@@ -19,9 +22,11 @@ void DrawTrafficSeries();
 // The chart into the middle of the picture, and the fading border over all.
 void ComposeTrafficFrame();
 
-void WriteTrafficBitmap(int fd = 1);
+// The picture, as a BMP or a PNG, to `out` (which the caller commits).
+void WriteTrafficBitmap(common::Output& out, bitmap::Format format = bitmap::Format::kBmp);
 
-// The whole chart for the moment `now`, written as a bitmap to `fd`.
-void DrawTrafficChart(std::int32_t now, int fd = 1);
+// The whole chart for the moment `now`, written as a picture to `out`.
+void DrawTrafficChart(std::int32_t now, common::Output& out,
+                      bitmap::Format format = bitmap::Format::kBmp);
 
 }  // namespace netchart

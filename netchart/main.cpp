@@ -1,7 +1,9 @@
 // netchart: the traffic of the last 600 minutes (or, with "2", 150 hours) of
-// netst.log as a 620 by 140 bitmap on standard output.
+// netst.log as a 620 by 140 picture, a BMP (or with --png a PNG) on standard
+// output or, with -o FILE, put in place of FILE once it is complete.
 #include "common/clock.h"
 #include "common/fail.h"
+#include "common/output.h"
 #include "common/start.h"
 #include "netchart/chart.h"
 #include "netchart/paths.h"
@@ -9,22 +11,30 @@
 
 static std::string Usage();
 
+static constexpr common::Option kOptions[] = {{"--png", "", false}, common::kOutputOption};
+
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netchart", Usage);
+    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome);
     using namespace netchart;
+    // The options leave the parameters that are judged as they always were.
+    const common::Parameters parameters(argc, argv, kOptions);
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;
     // The whole log is read before the parameter is judged.
-    SettleChartMode(argc, argv);
-    if (ChartMode == 1 || ChartMode == 2)
-        DrawTrafficChart(common::EpochSeconds());
-    else
+    SettleChartMode(parameters.RestCount(), parameters.RestVector());
+    if (ChartMode != 1 && ChartMode != 2) {
         common::WriteStdout("Incorrect parameter(could be \"1\" or \"2\").\n");
-    return ChartMode == 1 || ChartMode == 2 ? 0 : 1;
+        return 1;
+    }
+    common::Output out(parameters.Value("-o"));
+    DrawTrafficChart(common::EpochSeconds(), out,
+                     parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp);
+    out.Commit();
+    return 0;
 }
 
 static std::string Usage() {
-    return "Usage: netchart [1 | 2]\n"
+    return "Usage: netchart [1 | 2] [--png] [-o FILE]\n"
            "Reads the whole traffic log " +
            netchart::paths::kLog +
            "\n"
@@ -32,5 +42,12 @@ static std::string Usage() {
            "600 minutes, one column a minute (1, the default), or the last 150 hours,\n"
            "one column a quarter of an hour (2). Writes a message instead, and ends\n"
            "with exit status 1, when the log is missing or the parameter is wrong.\n"
+           "  --png          a PNG of the same pixels instead of the BMP\n"
+           "  -o FILE, --output FILE, --output=FILE\n"
+           "                 the picture into a fresh file beside FILE, renamed over\n"
+           "                 FILE (keeping its mode) once complete; on a message or a\n"
+           "                 failure FILE stays as it was\n"
+           "Options may stand anywhere; a missing or empty FILE, or an option given\n"
+           "twice, ends the run with exit status 2 before the log is read.\n"
            "See netchart(1) and moxbrel(7).\n";
 }

@@ -65,6 +65,10 @@ TrafficReading ReadTrafficReport(common::LineReader& reader) {
 
 TrafficReading ReadTrafficCapture(const std::string& path) {
     common::File capture = common::File::OpenRead(path);
+    return ReadTrafficCapture(capture);
+}
+
+TrafficReading ReadTrafficCapture(common::File& capture) {
     common::LineReader reader(capture);
     TrafficReading reading = ReadTrafficReport(reader);
     capture.Close();

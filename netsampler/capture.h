@@ -30,7 +30,10 @@ std::int32_t CounterAfter(std::string_view line, std::string_view label);
 // neither gives no reading.
 TrafficReading ReadTrafficReport(common::LineReader& reader);
 
-// Opens, reads and closes the capture file.
+// Reads the capture the run made itself (see common::CaptureCommand) and
+// closes it.
+TrafficReading ReadTrafficCapture(common::File& capture);
+// Opens, reads and closes a capture file.
 TrafficReading ReadTrafficCapture(const std::string& path);
 
 // One traffic log line without its line feed: stamp, receive, transmit.

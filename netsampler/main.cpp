@@ -9,11 +9,12 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netsampler", Usage);
+    common::StartRun(argc, argv, "netsampler", Usage, netsampler::paths::kHome);
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
-    common::CaptureCommand("ifconfig ppp0", paths::kCapture);
-    TrafficReading reading = ReadTrafficCapture(paths::kCapture);
+    // Read from the run's own copy: the name in /tmp may be another's.
+    common::File capture = common::CaptureCommand("ifconfig ppp0", paths::kCapture);
+    TrafficReading reading = ReadTrafficCapture(capture);
     common::AppendLogLine(paths::kLog, TrafficLogLine(stamp, reading));
     return 0;
 }

@@ -5,6 +5,10 @@
 # crash, sanitizer report, disagreement or hang; the input that caused it is
 # left in build-fuzz/artifacts/ and the target's log in build-fuzz/logs/.
 # New inputs the runs find go to build-fuzz/corpus/, never into the sources.
+# The targets' scratch files lie on a tmpfs (on disk fuzzing runs 5 to 25
+# times slower): a folder in /dev/shm, or, without one, a tmpfs mounted on
+# build-fuzz/tmp when run as root (unmounted again at the end); else, on
+# disk, build-fuzz/tmp.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
@@ -14,8 +18,22 @@ cmake --workflow --preset fuzz
 
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
+# A tmpfs an interrupted run left mounted there goes first.
+if mountpoint -q "$out/tmp" 2>/dev/null; then umount "$out/tmp"; fi
 rm -rf "$out/logs" "$out/artifacts" "$out/tmp"
 mkdir -p "$out/logs" "$out/artifacts" "$out/tmp"
+
+trap 'exit 130' INT TERM HUP
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+    scratch=$(mktemp -d /dev/shm/moxbrel-fuzz.XXXXXX)
+    trap 'rm -rf "$scratch"' EXIT
+elif [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=512m,mode=0700 moxbrel-fuzz "$out/tmp"; then
+    scratch="$PWD/$out/tmp"
+    trap 'umount "$scratch"' EXIT
+else
+    scratch="$PWD/$out/tmp"
+    echo "fuzz: no tmpfs for the scratch files (no /dev/shm, not root): on disk, slower"
+fi
 targets=$(ls fuzz/corpus)
 total=$(echo $targets | wc -w)
 echo "Fuzzing $total targets for $seconds s each, $jobs at a time"
@@ -23,7 +41,7 @@ echo "Fuzzing $total targets for $seconds s each, $jobs at a time"
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 export UBSAN_OPTIONS=print_stacktrace=1
-export TMPDIR="$PWD/$out/tmp"  # the targets' scratch files
+export TMPDIR="$scratch"  # the targets' scratch files
 
 # One target ($1) in the output folder ($0); a finding leaves $1.failed.
 run_one='

@@ -22,6 +22,7 @@ grep -v '^#' tests/install/files.txt | sed 's|^x |x ./usr/|; t; s|^|./usr/|' | s
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print ($1 ~ /x/ ? "x " : "") $6 }' | sort >"$scratch/packaged"
 diff -u "$scratch/expected" "$scratch/packaged"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
+dpkg-deb -f "$deb" Depends | grep -q 'libpng16-16' || fail "no dependency on libpng16-16, which the charts link"
 [ "$(dpkg-deb -f "$deb" Recommends)" = "net-tools, lm-sensors" ] || fail "wrong Recommends"
 version=$(dpkg-deb -f "$deb" Version)
 dpkg -x "$deb" "$scratch/root"

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Regenerates the README's pictures in docs/ from one sandbox cycle of
-# scripts/demo.sh: the three charts as PNG (ImageMagick's convert, Debian
-# package imagemagick) and a screenshot of the rendered page (headless
-# Chromium, Debian package chromium; install both by hand, they are not
-# needed for building or testing).
+# scripts/demo.sh: the three charts' own PNGs and a screenshot of the
+# rendered page (headless Chromium, Debian package chromium, stripped by
+# ImageMagick's convert, package imagemagick; install both by hand, they are
+# not needed for building or testing).
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,9 +15,10 @@ done
 
 scripts/demo.sh >/dev/null
 web=$top/build/sandbox/var/www/htdocs/moxbrel
-# Without the time chunks the files change only when the pictures do.
+# The charts' own PNGs carry no time chunks: the files change only when the
+# pictures do.
 for chart in net1 net2 temp; do
-    convert "$web/$chart.bmp" -strip -define png:exclude-chunks=date,time "docs/$chart.png"
+    cp "$web/$chart.png" "docs/$chart.png"
 done
 # Chromium refuses to run as root inside its own sandbox.
 no_sandbox=

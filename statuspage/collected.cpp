@@ -37,14 +37,24 @@ std::string CollectedText() {
     return text;
 }
 
+namespace {
+
+// The file WriteCollected wrote, which LoadCollected reads back: the name in
+// /tmp may have been taken by another user, or replaced by another run.
+common::File OwnCollected;
+
+}  // namespace
+
 void WriteCollected() {
     common::ReplacementFile file(paths::kCollected);
     file.file().WriteAll(CollectedText());
-    file.Commit();
+    OwnCollected = file.Share();
 }
 
 PChain LoadCollected(const std::string& file_name) {
-    common::File file = common::File::OpenRead(file_name);
+    common::File file = file_name == paths::kCollected && OwnCollected.fd() >= 0
+                            ? std::move(OwnCollected)
+                            : common::File::OpenRead(file_name);
     common::LineReader reader(file);
     PChain list = nullptr;
     while (!reader.OnlyBlanksLeft()) {

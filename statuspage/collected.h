@@ -29,9 +29,12 @@ std::string RealText(double value);
 
 // The gathered values as the 22 lines of the collected-values file.
 std::string CollectedText();
+// Writes the collected-values file and keeps it open for LoadCollected.
 void WriteCollected();
 
-// The records of the file, the last one first; nil for an empty file.
+// The records of the file, the last one first; nil for an empty file. The
+// collected-values file that this run wrote is read back from the run's own
+// copy (once), whatever now stands at its name.
 PChain LoadCollected(const std::string& file_name);
 PDataStr FindValues(PChain list, std::string_view key);
 std::string GetValue(PChain list, std::string_view key);

@@ -11,7 +11,7 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "statuspage", Usage);
+    common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome);
     statuspage::CollectStatus();
     statuspage::WriteCollected();
     statuspage::RenderIndex();

@@ -2,6 +2,8 @@
 
 namespace statuspage::paths {
 
+// The panel's home folder: its owner is who a run started as root becomes.
+const std::string kHome = MOXBREL_PREFIX "/home/tovik";
 const std::string kProcessCapture = MOXBREL_PREFIX "/tmp/mxptmp";
 const std::string kSetiState = MOXBREL_PREFIX "/home/tovik/SETI/state.sah";
 const std::string kSetiUserInfo = MOXBREL_PREFIX "/home/tovik/SETI/user_info.sah";

@@ -5,6 +5,7 @@
 // Every fixed path of statuspage, in one place.
 namespace statuspage::paths {
 
+extern const std::string kHome;            // whose owner a run started as root becomes
 extern const std::string kProcessCapture;  // "ps -A"
 extern const std::string kSetiState;
 extern const std::string kSetiUserInfo;

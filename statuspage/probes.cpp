@@ -51,23 +51,35 @@ std::string_view AfterEquals(std::string_view line) {
     return eq == std::string_view::npos ? line : line.substr(eq + 1);
 }
 
+LineTest Holding(std::string_view key) {
+    return [key](std::string_view line) { return line.find(key) != line.npos; };
+}
+
 }  // namespace
 
 std::string FindLine(const std::string& path, std::string_view key) {
-    return FindLineWhere(path,
-                         [key](std::string_view line) { return line.find(key) != line.npos; });
+    return FindLineWhere(path, Holding(key));
 }
 
 std::string FindLineWhere(const std::string& path,
                           const std::function<bool(std::string_view)>& wanted) {
     common::File file = common::File::OpenRead(path);
+    return FindLines(file, {wanted})[0];
+}
+
+std::vector<std::string> FindLines(common::File& file, const std::vector<LineTest>& tests) {
     common::LineReader reader(file);
-    std::string found;
-    while (!reader.AtEnd()) {
+    std::vector<std::string> found(tests.size());
+    std::vector<bool> done(tests.size(), false);
+    std::size_t left = tests.size();
+    while (left > 0 && !reader.AtEnd()) {
         std::string_view line = reader.ReadLine();
-        if (wanted(line)) {
-            found = line;
-            break;
+        for (std::size_t i = 0; i < tests.size(); ++i) {
+            if (!done[i] && tests[i](line)) {
+                found[i] = line;
+                done[i] = true;
+                --left;
+            }
         }
     }
     file.Close();
@@ -86,8 +98,8 @@ std::int64_t FirstNumber(std::string_view text) {
 }
 
 bool ProcessRunning(std::string_view name) {
-    common::CaptureCommand("ps -A", paths::kProcessCapture);
-    return !FindLine(paths::kProcessCapture, name).empty();
+    common::File capture = common::CaptureCommand("ps -A", paths::kProcessCapture);
+    return !FindLines(capture, {Holding(name)})[0].empty();
 }
 
 std::string TwoDigits(std::int64_t n) {
@@ -182,19 +194,22 @@ void ProbeSeti() {
 }
 
 void ProbeNet() {
-    common::CaptureCommand("ifconfig ppp0", paths::kNetCapture);
-    NetLine = FindLine(paths::kNetCapture, "RX bytes");
+    // One pass over the run's own capture: the receive and transmit counts
+    // of the page's line come from the same report.
+    namespace netreport = common::netreport;
+    auto packet_line = [](std::string_view label) -> LineTest {
+        return [label](std::string_view line) { return netreport::IsPacketLine(line, label); };
+    };
+    common::File capture = common::CaptureCommand("ifconfig ppp0", paths::kNetCapture);
+    std::vector<std::string> lines =
+        FindLines(capture, {Holding("RX bytes"), packet_line(netreport::kRxPackets),
+                            packet_line(netreport::kTxPackets)});
+    NetLine = lines[0];
     if (!NetLine.empty()) return;
     // Today's net-tools: the two packet lines that carry the byte counts.
-    namespace netreport = common::netreport;
-    auto packet_line = [](std::string_view label) {
-        return FindLineWhere(paths::kNetCapture, [label](std::string_view line) {
-            return netreport::IsPacketLine(line, label);
-        });
-    };
-    std::string rx = packet_line(netreport::kRxPackets);
+    const std::string& rx = lines[1];
+    const std::string& tx = lines[2];
     if (rx.empty()) return;
-    std::string tx = packet_line(netreport::kTxPackets);
     NetLine = std::string(TrimBlanks(rx));
     if (!tx.empty()) NetLine = common::ShortString(NetLine + "  " + std::string(TrimBlanks(tx)));
 }
@@ -218,22 +233,27 @@ void ProbeUptime() {
 }
 
 void ProbeSensors() {
-    common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
-    ReadSensorsCapture(paths::kSensorsCapture);
+    common::File capture =
+        common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
+    ReadSensorsCapture(capture);
 }
 
 void ReadSensorsCapture(const std::string& path) {
-    auto reading = [&path](std::string_view key) {
-        std::string line = FindLine(path, key);
-        return line.empty() ? -1 : FirstNumber(line);
-    };
-    Temperature1 = reading("CPU Temp:");
-    Temperature2 = reading("M/B Temp:");
-    std::string line = FindLine(path, "temp3:");
+    common::File capture = common::File::OpenRead(path);
+    ReadSensorsCapture(capture);
+}
+
+void ReadSensorsCapture(common::File& capture) {
+    std::vector<std::string> lines = FindLines(capture, {Holding("CPU Temp:"), Holding("M/B Temp:"),
+                                                         Holding("temp3:"), Holding("CPU Fan")});
+    auto reading = [](const std::string& line) { return line.empty() ? -1 : FirstNumber(line); };
+    Temperature1 = reading(lines[0]);
+    Temperature2 = reading(lines[1]);
+    const std::string& temp3 = lines[2];
     // The label's own 3 is not the reading.
     Temperature3 =
-        line.empty() ? -1 : FirstNumber(std::string_view(line).substr(line.find(':') + 1));
-    CpuRpm = reading("CPU Fan");
+        temp3.empty() ? -1 : FirstNumber(std::string_view(temp3).substr(temp3.find(':') + 1));
+    CpuRpm = reading(lines[3]);
 }
 
 void CollectStatus() {

@@ -147,11 +147,12 @@ void ComposeTemperatureFrame() {
     }
 }
 
-void WriteTemperatureBitmap(int fd) {
-    bitmap::WriteBitmap(&TempFrame[0][0], kFrameWidth, kFrameHeight, fd);
+void WriteTemperatureBitmap(common::Output& out, bitmap::Format format) {
+    bitmap::WritePicture(&TempFrame[0][0], kFrameWidth, kFrameHeight, format, out);
 }
 
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd) {
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, common::Output& out,
+                           bitmap::Format format) {
     if (k == 3) ClearTemperatureChart();
     TempColumnSeconds = TempColumnMinutes * 60;
     ColumnTable levels;
@@ -162,7 +163,7 @@ void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd
     DrawCurve(levels, colour);
     if (k == 1) {
         ComposeTemperatureFrame();
-        WriteTemperatureBitmap(fd);
+        WriteTemperatureBitmap(out, format);
     }
 }
 

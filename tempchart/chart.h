@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "common/output.h"
+#include "netchart/bitmap/bitmap.h"
+
 namespace tempchart {
 
 inline constexpr std::uint32_t kBackground = 0xFFFFFF;
@@ -15,14 +18,16 @@ inline constexpr std::uint32_t kBorderColour = 0x538FCC;
 
 // One series pass for the moment `now`: series 3 first prepares the chart
 // (background, hour lines, bands of the columns without data, temperature
-// lines), series 1 last composes the picture and writes the bitmap to `fd`.
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, int fd = 1);
+// lines), series 1 last composes the picture and writes it to `out` (which
+// the caller commits), as a BMP or a PNG.
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, common::Output& out,
+                           bitmap::Format format = bitmap::Format::kBmp);
 
 void ClearTemperatureChart();
 void SolidGridRow(int row);
 void DashedGridRow(int row);
 void DrawTemperatureGrid();
 void ComposeTemperatureFrame();
-void WriteTemperatureBitmap(int fd = 1);
+void WriteTemperatureBitmap(common::Output& out, bitmap::Format format = bitmap::Format::kBmp);
 
 }  // namespace tempchart

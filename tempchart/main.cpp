@@ -1,6 +1,8 @@
-// tempchart: the current UTC day's three temperatures as a 1460 by 220 bitmap
-// on standard output, one column a minute.
+// tempchart: the current UTC day's three temperatures as a 1460 by 220
+// picture, one column a minute: a BMP (or with --png a PNG) on standard
+// output or, with -o FILE, put in place of FILE once it is complete.
 #include "common/clock.h"
+#include "common/output.h"
 #include "common/start.h"
 #include "tempchart/chart.h"
 #include "tempchart/paths.h"
@@ -10,24 +12,40 @@ using namespace tempchart;
 
 static std::string Usage();
 
+static constexpr common::Option kOptions[] = {{"--png", "", false}, common::kOutputOption};
+
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempchart", Usage);
+    common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome);
+    // Parameters other than the options are ignored, as they always were.
+    const common::Parameters parameters(argc, argv, kOptions);
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
+    common::Output out(parameters.Value("-o"));
+    const bitmap::Format format =
+        parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp;
     // Each pass reads the clock afresh.
-    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds());
-    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds());
-    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds());
+    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds(), out, format);
+    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds(), out, format);
+    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds(), out, format);
+    out.Commit();
     return 0;
 }
 
 static std::string Usage() {
-    return "Usage: tempchart\n"
+    return "Usage: tempchart [--png] [-o FILE]\n"
            "Reads the whole temperature log " +
            paths::kLog +
            "\n"
            "and writes a 1460 by 220 BMP of the current UTC day's three temperatures\n"
            "to standard output, one column a minute. Writes a message instead, and\n"
            "ends with exit status 1, when the log is missing. Parameters other\n"
-           "than --help and --version are ignored. See tempchart(1) and moxbrel(7).\n";
+           "than --help, --version and the options are ignored.\n"
+           "  --png          a PNG of the same pixels instead of the BMP\n"
+           "  -o FILE, --output FILE, --output=FILE\n"
+           "                 the picture into a fresh file beside FILE, renamed over\n"
+           "                 FILE (keeping its mode) once complete; on a message or a\n"
+           "                 failure FILE stays as it was\n"
+           "Options may stand anywhere; a missing or empty FILE, or an option given\n"
+           "twice, ends the run with exit status 2 before the log is read.\n"
+           "See tempchart(1) and moxbrel(7).\n";
 }

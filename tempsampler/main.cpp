@@ -17,7 +17,7 @@ static std::int32_t Stamp;
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempsampler", Usage);
+    common::StartRun(argc, argv, "tempsampler", Usage, tempsampler::paths::kHome);
     Temps = ReadSensors(common::ShellWord(paths::kSensors));
     // Taken only now, so the stamp says when the report was complete.
     Stamp = common::EpochSeconds();

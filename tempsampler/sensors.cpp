@@ -18,15 +18,19 @@ std::int32_t TwoDigitValue(std::string_view line) {
 }
 
 Long3 ReadSensors(const std::string& command) {
-    common::CaptureCommand(command, paths::kReport);
-    return ReadSensorsReport(paths::kReport);
+    // The run's own copy, which is there whatever holds the name in /tmp.
+    common::File report = common::CaptureCommand(command, paths::kReport);
+    return ReadSensorsReport(report);
 }
 
 Long3 ReadSensorsReport(const std::string& path) {
-    Long3 temps = {-1, -1, -1};
-    if (!common::FileExists(path)) return temps;
-
+    if (!common::FileExists(path)) return {-1, -1, -1};
     common::File report = common::File::OpenRead(path);
+    return ReadSensorsReport(report);
+}
+
+Long3 ReadSensorsReport(common::File& report) {
+    Long3 temps = {-1, -1, -1};
     common::LineReader lines(report);
     while (!lines.AtEnd()) {
         std::string_view line = lines.ReadLine();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file.h"
+
 namespace tempsampler {
 
 // The three readings of one sample: the "CPU" line, the "M/B" line, the
@@ -21,7 +23,9 @@ std::int32_t TwoDigitValue(std::string_view line);
 Long3 ReadSensors(const std::string& command);
 
 // The three readings of a captured report, by the rule above; all -1 when
-// there is no report.
+// there is no report. The open report is read from where it stands and
+// closed.
 Long3 ReadSensorsReport(const std::string& path);
+Long3 ReadSensorsReport(common::File& report);
 
 }  // namespace tempsampler

@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "common/file.h"
-
 namespace bitmap {
 namespace {
 
-constexpr char kOutputName[] = "standard output";
 constexpr std::size_t kWriteBytes = 1 << 16;
 
 void Put16(std::uint8_t* at, std::uint32_t v) {
@@ -40,13 +37,12 @@ std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height) {
     return h;
 }
 
-void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
-    common::File stream(fd, kOutputName);
+void WriteBitmap(const std::uint32_t* pixels, int width, int height, common::Output& out) {
     std::array<std::uint8_t, kHeaderBytes> header = BitmapHeader(width, height);
     const char* bytes = reinterpret_cast<const char*>(header.data());
-    stream.WriteAll({bytes, 2});
-    stream.WriteAll({bytes + 2, 12});
-    stream.WriteAll({bytes + 14, 40});
+    out.Write({bytes, 2});
+    out.Write({bytes + 2, 12});
+    out.Write({bytes + 14, 40});
 
     // Rows go out in writes of about 64 KiB: one write a row cost the
     // temperature chart 1.6 ms a run into a file on ext4, 64 KiB writes
@@ -58,19 +54,26 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd) {
     std::size_t filled = 0;
     const std::size_t h = static_cast<std::size_t>(height);
     for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* out = rows.data() + filled * row_bytes;
+        std::uint8_t* to = rows.data() + filled * row_bytes;
         for (int x = 0; x < width; ++x) {
             std::uint32_t c = pixels[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)];
-            *out++ = static_cast<std::uint8_t>(c);
-            *out++ = static_cast<std::uint8_t>(c >> 8);
-            *out++ = static_cast<std::uint8_t>(c >> 16);
+            *to++ = static_cast<std::uint8_t>(c);
+            *to++ = static_cast<std::uint8_t>(c >> 8);
+            *to++ = static_cast<std::uint8_t>(c >> 16);
         }
         if (++filled == rows_per_write || y == 0) {
-            stream.WriteAll({reinterpret_cast<const char*>(rows.data()), filled * row_bytes});
+            out.Write({reinterpret_cast<const char*>(rows.data()), filled * row_bytes});
             filled = 0;
         }
     }
-    stream.Close();
+}
+
+void WritePicture(const std::uint32_t* pixels, int width, int height, Format format,
+                  common::Output& out) {
+    if (format == Format::kPng)
+        WritePng(pixels, width, height, out);
+    else
+        WriteBitmap(pixels, width, height, out);
 }
 
 }  // namespace bitmap

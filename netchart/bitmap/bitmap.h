@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/output.h"
+
 namespace bitmap {
 
 inline constexpr int kHeaderBytes = 54;
@@ -15,12 +17,23 @@ constexpr std::uint32_t RowBytes(int width) {
 // The "BM" signature, BM_HEADER and BM_iHEADER of a 24-bit picture.
 std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height);
 
+// The charts' picture formats: the BMP, and a PNG of the same pixels.
+enum class Format { kBmp, kPng };
+
 // Writes a picture of colour words (blue in bits 0-7, green 8-15, red 16-23;
 // the top byte is never written), given column after column as [x][y] with
 // y = 0 at the top, as an uncompressed 24-bit bitmap: the three headers, then
 // the rows from the bottom row up, as many whole rows a write as fit in
-// 64 KiB. Every write and the final close of `fd` are checked by the
-// input/output failure convention.
-void WriteBitmap(const std::uint32_t* pixels, int width, int height, int fd = 1);
+// 64 KiB. Every write is checked by the input/output failure convention; the
+// caller commits `out`.
+void WriteBitmap(const std::uint32_t* pixels, int width, int height, common::Output& out);
+
+// The same picture as a PNG (8-bit RGB, no alpha, not interlaced, no chunk
+// but IHDR, IDAT and IEND: the same pixels give the same bytes), by libpng.
+void WritePng(const std::uint32_t* pixels, int width, int height, common::Output& out);
+
+// WriteBitmap or WritePng.
+void WritePicture(const std::uint32_t* pixels, int width, int height, Format format,
+                  common::Output& out);
 
 }  // namespace bitmap

@@ -35,8 +35,10 @@ TEST(BitmapHeader, MatchesBothChartPictures) {
 
 std::string WriteToFile(const std::vector<std::uint32_t>& pixels, int w, int h) {
     TempDir dir;
-    int fd = ::open((dir / "out.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bitmap::WriteBitmap(pixels.data(), w, h, fd);
+    std::string file = dir / "out.bmp";
+    common::Output out(&file);
+    bitmap::WriteBitmap(pixels.data(), w, h, out);
+    out.Commit();
     return sandbox::ReadFile(dir / "out.bmp");
 }
 
@@ -90,8 +92,9 @@ TEST(WriteBitmap, AFailedWriteEndsTheRunWithItsErrorNumber) {
     std::vector<std::uint32_t> pixels(4, 0);
     EXPECT_EXIT(
         {
-            int fd = ::open("/dev/full", O_WRONLY);
-            bitmap::WriteBitmap(pixels.data(), 2, 2, fd);
+            ::dup2(::open("/dev/full", O_WRONLY), 1);
+            common::Output out(nullptr);
+            bitmap::WriteBitmap(pixels.data(), 2, 2, out);
         },
         ::testing::ExitedWithCode(ENOSPC), "");
 }

@@ -1,10 +1,12 @@
 // The outside command: its time limit, its process group, its signals.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +67,96 @@ TEST(CaptureCommand, AToolWithinItsLimitIsWaitedForAndLeftAlone) {
     EXPECT_GE(took, 0.5);
     EXPECT_LT(took, 1.5);
     EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "done\n");
+}
+
+// A tool that leaves a child behind: once its shell has ended, what is left
+// of its group is ended too, so no run leaves a process behind.
+TEST(CaptureCommand, WhatIsLeftOfTheGroupIsEndedWithTheShell) {
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"holding the capture open", "echo out; sleep 300 & echo $! > pid"},
+        {"with its output elsewhere", "echo out; sleep 300 >/dev/null 2>&1 & echo $! > pid"},
+        {"ignoring SIGTERM", "echo out; (trap '' TERM; exec sleep 300) & echo $! > pid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        common::CaptureCommand("cd '" + dir.path() + "'; " + c.line, dir / "cap");
+        EXPECT_EQ(sandbox::ReadFile(dir / "cap"), "out\n");
+        pid_t child = std::stoi(sandbox::ReadFile(dir / "pid"));
+        for (int i = 0; i < 200 && !launch::Gone(child); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(launch::Gone(child)) << "the tool's child outlived it";
+        if (!launch::Gone(child)) ::kill(child, SIGKILL);
+    }
+}
+
+// The fixed name is a courtesy: where it cannot be replaced, the run still
+// reads its own capture, and leaves neither the name nor a fresh file changed.
+TEST(CaptureCommand, TheRunReadsItsOwnCaptureWhateverHoldsTheName) {
+    struct Case {
+        const char* what;
+        bool folder;  // else a file that is left in place
+    };
+    for (Case c : {Case{"a folder at the name", true}, Case{"a plain old capture", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string name = dir / "cap";
+        if (c.folder) std::filesystem::create_directory(name);
+        if (!c.folder) sandbox::WriteFile(name, "old\n");
+        common::File own = common::CaptureCommand("echo one; echo two", name);
+        char buf[64];
+        std::size_t n = own.Read(buf, sizeof buf);
+        own.Close();
+        EXPECT_EQ(std::string(buf, n), "one\ntwo\n");
+        EXPECT_EQ(std::filesystem::is_directory(name), c.folder);
+        if (!c.folder) {
+            EXPECT_EQ(sandbox::ReadFile(name), "one\ntwo\n");
+        }
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << "a fresh file was left behind";
+    }
+}
+
+// The tool holds nothing of the run's: no terminal, no input, no other file.
+// Started as the user by a root run, it must not reach root's terminal.
+TEST(CaptureCommand, TheToolGetsASessionOfItsOwnAndNoDescriptorOfTheRun) {
+    TempDir dir;
+    std::string cap = dir / "cap";
+    std::string err = dir / "err";
+    EXPECT_EXIT(
+        {
+            // The run's input, error output and one more descriptor are
+            // files (a terminal, for a run by hand); none is close-on-exec.
+            int in = ::open("/dev/zero", O_RDONLY);
+            int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || errors < 0 || ::dup2(in, 0) != 0 || ::dup2(errors, 2) != 2) ::_exit(3);
+            common::CaptureCommand(
+                "readlink /proc/$$/fd/0; test -p /proc/$$/fd/1 && echo out-pipe; "
+                "test -p /proc/$$/fd/2 && echo err-pipe; ls /proc/$$/fd | tr '\\n' ' '; echo; "
+                "echo $$; cut -d' ' -f6 /proc/$$/stat; echo complaint >&2",
+                cap);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::istringstream out(sandbox::ReadFile(cap));
+    std::string input, out_pipe, err_pipe, fds, shell, session;
+    std::getline(out, input);
+    std::getline(out, out_pipe);
+    std::getline(out, err_pipe);
+    std::getline(out, fds);
+    out >> shell >> session;
+    EXPECT_EQ(input, "/dev/null");
+    EXPECT_EQ(out_pipe, "out-pipe");
+    EXPECT_EQ(err_pipe, "err-pipe") << "the tool holds the run's standard error";
+    EXPECT_EQ(fds, "0 1 2 ") << "the tool holds more of the run's descriptors";
+    EXPECT_EQ(shell, session) << "the shell leads a session of its own";
+    EXPECT_EQ(sandbox::ReadFile(err), "complaint\n") << "the tool's complaint is lost";
 }
 
 // The run ignores SIGPIPE and may hold signals back or ignore them; none of

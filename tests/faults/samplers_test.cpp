@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -201,6 +203,96 @@ TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
             EXPECT_TRUE(launch::Gone(tool)) << "the tool still runs";
             if (!launch::Gone(tool)) ::kill(tool, SIGKILL);
         }
+    }
+}
+
+// A tool that starts a child in the background and returns: the run ends
+// at once, and nothing of the tool's process group outlives it.
+TEST(SamplerFaults, AToolsBackgroundChildDoesNotOutliveTheRun) {
+    struct Case {
+        std::string program;
+        std::string tool;
+    };
+    const Case cases[] = {
+        {"netsampler", "/fakebin/ifconfig"},
+        {"tempsampler", "/usr/local/bin/sensors"},
+        {"statuspage", "/fakebin/ps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        faults_setup::Lay();
+        std::string pid_file = sandbox::Path("/child.pid");
+        sandbox::WriteScript(sandbox::Path(c.tool), "sleep 300 & echo $! > '" + pid_file +
+                                                        "'; echo $$ >> '" + pid_file +
+                                                        "'; echo 'CPU Temp: +45.5 C'");
+        launch::Outcome r = launch::Child(sandbox::Program(c.program)).Wait(Seconds(30));
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::istringstream pids(sandbox::ReadFile(pid_file));
+        pid_t child = 0, group = 0;
+        pids >> child >> group;
+        ASSERT_GT(child, 0);
+        ASSERT_GT(group, 0);
+        for (int i = 0; i < 200 && !launch::Gone(child); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(launch::Gone(child)) << "the tool's child still runs";
+        // Nothing of the group is left but what only waits to be reaped.
+        bool group_left = false;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::string name = e.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            pid_t pid = std::stoi(name);
+            if (::getpgid(pid) == group && !launch::Gone(pid)) group_left = true;
+        }
+        EXPECT_FALSE(group_left) << "a process of the tool's group still runs";
+        if (!launch::Gone(child)) ::kill(child, SIGKILL);
+    }
+}
+
+// A full /tmp: a capture the run could not store whole is an error by the
+// convention, naming the capture, and no sample or page comes of it.
+TEST(SamplerFaults, ACaptureOnAFullDiskEndsTheRunAndNothingIsWritten) {
+    MOXBREL_NEED(::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0,
+                 "needs root and unshare -m to mount a small tmpfs over /tmp");
+    struct Case {
+        std::string program;
+        std::string capture;  // the first capture of the run
+        std::string output;   // what must stay as it was
+    };
+    const Case cases[] = {
+        {"netsampler", "/tmp/mxntmp", kProject + "/netst.log"},
+        {"tempsampler", "/tmp/tempst.tmp", kProject + "/tempst.log"},
+        {"statuspage", "/tmp/mxptmp", faults_setup::kPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        faults_setup::Lay();
+        sandbox::WriteScript(sandbox::Path("/usr/local/bin/sensors"), "echo 'CPU Temp: +45.5 C'");
+        std::string output = sandbox::Path(c.output);
+        sandbox::WriteFile(output, "kept\n");
+        TempDir out;
+        std::string tmp = sandbox::Path("/tmp");
+        std::string script =
+            "set -e\n"
+            "mount -t tmpfs -o size=16k tmpfs '" +
+            tmp +
+            "'\n"
+            "dd if=/dev/zero of='" +
+            tmp +
+            "/filler' bs=4096 2>/dev/null || true\n"
+            "set +e\n'" +
+            sandbox::Program(c.program) + "' > '" + out / "out" + "'; echo $? > '" +
+            out / "status" + "'\nrm '" + tmp + "/filler'\nls -A '" + tmp + "' > '" + out / "left" +
+            "'\n";
+        sandbox::WriteFile(out / "script", script);
+        std::string command = "PATH='" + sandbox::FakeBin() + ":/usr/sbin:/usr/bin:/sbin:/bin' " +
+                              "unshare -m sh '" + out / "script" + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(sandbox::ReadFile(out / "status"), "28\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "out"),
+                  "Runtime error 28 at write " + sandbox::Path(c.capture) + "\n");
+        EXPECT_EQ(sandbox::ReadFile(output), "kept\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "left"), "") << "a fresh file was left behind";
     }
 }
 

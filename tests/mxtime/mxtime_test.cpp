@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -25,6 +26,23 @@ TEST(Mxtime, PrintsTheClockOfTheMoment) {
     EXPECT_EQ(std::to_string(printed) + "\n", r.out);
     EXPECT_GE(printed, before);
     EXPECT_LE(printed, after);
+}
+
+// Its one line is checked like every other program's output: a failure is
+// never reported as success.
+TEST(Mxtime, AFailedWriteEndsByTheConvention) {
+    struct Case {
+        const char* what;
+        launch::Out out;
+        int status;
+    };
+    for (Case c : {Case{"on a full disk", launch::Out::kDevFull, 28},
+                   Case{"closed", launch::Out::kClosed, 9}}) {
+        SCOPED_TRACE(std::string("standard output ") + c.what);
+        launch::Outcome r = launch::Run(MXTIME_PROGRAM, c.out);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 }  // namespace

@@ -146,8 +146,10 @@ Colour EmptyChartPixel(int c, int r) {
 
 std::string DrawToFile(std::int32_t now) {
     TempDir dir;
-    int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    DrawTrafficChart(now, fd);
+    std::string file = dir / "chart.bmp";
+    common::Output out(&file);
+    DrawTrafficChart(now, out);
+    out.Commit();
     return sandbox::ReadFile(dir / "chart.bmp");
 }
 

@@ -75,9 +75,10 @@ std::string Drawn(int minutes) {
     chart_state::Reset(minutes);
     EXPECT_TRUE(netchart::LoadTrafficLog());
     TempDir dir;
-    int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    netchart::DrawTrafficChart(kNow, fd);
-    ::close(fd);
+    std::string file = dir / "chart.bmp";
+    common::Output out(&file);
+    netchart::DrawTrafficChart(kNow, out);
+    out.Commit();
     return sandbox::ReadFile(dir / "chart.bmp");
 }
 

@@ -35,11 +35,13 @@ constexpr std::int32_t kNoon = kDay + 12 * 3600;
 // bitmap that the last one writes is caught in a file.
 std::string DrawDay(std::int32_t now) {
     TempDir dir;
-    int fd = ::open((dir / "chart.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string file = dir / "chart.bmp";
+    common::Output out(&file);
     TempColumnMinutes = 1;
-    DrawTemperatureSeries(3, kSeries3Colour, now, fd);
-    DrawTemperatureSeries(2, kSeries2Colour, now, fd);
-    DrawTemperatureSeries(1, kSeries1Colour, now, fd);
+    DrawTemperatureSeries(3, kSeries3Colour, now, out);
+    DrawTemperatureSeries(2, kSeries2Colour, now, out);
+    DrawTemperatureSeries(1, kSeries1Colour, now, out);
+    out.Commit();
     return sandbox::ReadFile(dir / "chart.bmp");
 }
 

@@ -1,0 +1,276 @@
+// The panel on a machine it shares: a run started as root works with the
+// rights of the panel's user only, and another local user who takes the
+// fixed names in /tmp stops nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/faults/setup.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
+
+namespace {
+namespace fs = std::filesystem;
+using faults_setup::kPage;
+
+constexpr uid_t kUser = 4242;  // the panel's user, owner of /home/tovik
+constexpr gid_t kGroup = 4243;
+constexpr uid_t kOther = 4244;  // another local user
+
+const std::string kProject = "/home/tovik/develop/moxbrel";
+const std::string kTemplate = kProject + "/data/index.htm";
+
+bool HaveSetpriv() {
+    return ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+void Own(const std::string& path, uid_t uid, gid_t gid) {
+    ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+}
+
+// The sandbox as a real machine has it: the home folder and the web folder
+// the user's, /tmp open to all and sticky.
+void LayUsersPanel() {
+    faults_setup::Lay();
+    // One marker a line: what each of the three captures gave.
+    sandbox::WriteFile(sandbox::Path(kTemplate), "###(SETIRUNNING)\n###(NETTRAN)\n###(CPURPM)\n");
+    for (const char* dir : {"/home/tovik", "/var/www/htdocs/moxbrel"}) {
+        std::string top = sandbox::Path(dir);
+        Own(top, kUser, kGroup);
+        for (const auto& e : fs::recursive_directory_iterator(top))
+            Own(e.path(), kUser, kGroup);
+    }
+    ASSERT_EQ(::chmod(sandbox::Path("/tmp").c_str(), 01777), 0);
+}
+
+struct Bits {
+    bool exists;
+    mode_t type;
+    uid_t uid;
+    gid_t gid;
+};
+
+Bits BitsOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {false, 0, 0, 0};
+    return {true, st.st_mode & S_IFMT, st.st_uid, st.st_gid};
+}
+
+// A program started as root, or as the user.
+sandbox::RunResult AsRoot(const std::string& program) {
+    return sandbox::Run(sandbox::Program(program));
+}
+sandbox::RunResult AsUser(const std::string& program) {
+    return sandbox::Run(
+        "/usr/bin/setpriv",
+        {.args = {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kGroup),
+                  "--clear-groups", "--", sandbox::Program(program)},
+         .frozen_clock = {}});
+}
+
+// The user's links at the panel's names, to files only root may read or
+// write: a root run reads and writes nothing through them.
+TEST(RootRun, FollowsTheUsersLinksWithTheUsersRightsOnly) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    struct Case {
+        std::string program;
+        std::string link;  // a name of the panel's, a link of the user's
+        std::string target_content;
+        mode_t target_mode;
+    };
+    const Case cases[] = {
+        {"statuspage", kTemplate, "root:secret:\n", 0600},
+        {"netsampler", kProject + "/netst.log", "# root's own\n", 0644},
+        {"tempsampler", kProject + "/tempst.log", "# root's own\n", 0644},
+        {"netchart", kProject + "/netst.log", "1797940800 1000 2000\n", 0600},
+        {"tempchart", kProject + "/tempst.log", "1797940800 45 32 40\n", 0600},
+        {"mxexport", kProject + "/netst.log", "1797940800 1000 2000\n", 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " with " + c.link + " a link");
+        LayUsersPanel();
+        std::string target = sandbox::Path("/root/file");
+        sandbox::WriteFile(target, c.target_content);
+        ASSERT_EQ(::chmod(target.c_str(), c.target_mode), 0);
+        std::string link = sandbox::Path(c.link);
+        fs::remove(link);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        Own(link, kUser, kGroup);
+
+        sandbox::RunResult r = AsRoot(c.program);
+        EXPECT_EQ(r.status, 13);
+        // A picture drawn from root's file would be too long to show whole.
+        EXPECT_TRUE(r.out == "Runtime error 13 at open " + link + "\n") << r.out.substr(0, 80);
+        EXPECT_EQ(sandbox::ReadFile(target), c.target_content);
+        EXPECT_FALSE(sandbox::Exists(sandbox::Path(kPage))) << "a page was published";
+    }
+}
+
+TEST(RootRun, WhatARootRunCreatesBelongsToTheUser) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    LayUsersPanel();
+    for (const char* program : {"netsampler", "tempsampler", "statuspage"}) {
+        sandbox::RunResult r = AsRoot(program);
+        EXPECT_EQ(r.status, 0) << program << ": " << r.out;
+        EXPECT_EQ(r.out, "");
+    }
+    for (const std::string& made :
+         {kProject + "/netst.log", kProject + "/tempst.log", kPage, std::string("/tmp/mxntmp"),
+          std::string("/tmp/tempst.tmp"), std::string("/tmp/mxptmp"),
+          std::string("/tmp/mxmain_sen"), std::string("/tmp/collect.txt")}) {
+        SCOPED_TRACE(made);
+        Bits bits = BitsOf(sandbox::Path(made));
+        EXPECT_TRUE(bits.exists);
+        EXPECT_EQ(bits.uid, kUser);
+        EXPECT_EQ(bits.gid, kGroup);
+    }
+    // And the next runs of the user's own go on.
+    for (const char* program : {"netsampler", "tempsampler", "statuspage"}) {
+        if (!HaveSetpriv()) break;
+        sandbox::RunResult r = AsUser(program);
+        EXPECT_EQ(r.status, 0) << program << ": " << r.out;
+    }
+    std::string log = sandbox::ReadFile(sandbox::Path(kProject + "/netst.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), HaveSetpriv() ? 2 : 1);
+}
+
+// Root in a user namespace that may not set its groups: the change fails,
+// and the run ends by the convention before it touches anything.
+TEST(RootRun, AnIdentityThatCannotBeTakenEndsTheRunWithNothingTouched) {
+    MOXBREL_NEED(::geteuid() == 0 && std::system("unshare -U -r true 2>/dev/null") == 0,
+                 "needs root and unshare -U -r");
+    for (const char* program :
+         {"netsampler", "tempsampler", "statuspage", "netchart", "tempchart", "mxexport"}) {
+        SCOPED_TRACE(program);
+        LayUsersPanel();
+        sandbox::RunResult r =
+            sandbox::Run("/usr/bin/unshare",
+                         {.args = {"-U", "-r", sandbox::Program(program)}, .frozen_clock = {}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Runtime error 1 at setgroups " + sandbox::Path("/home/tovik") + "\n");
+        EXPECT_FALSE(sandbox::Exists(sandbox::Path(kProject + "/netst.log")));
+        EXPECT_FALSE(sandbox::Exists(sandbox::Path(kProject + "/tempst.log")));
+        EXPECT_FALSE(sandbox::Exists(sandbox::Path(kPage)));
+        EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(sandbox::Path("/tmp")));
+    }
+}
+
+// Another user takes every fixed name in /tmp before the user's first run,
+// with a file, a link or a folder: the samples and the page go on.
+TEST(SharedTmp, NamesTakenByAnotherUserStopNothing) {
+    MOXBREL_NEED(::geteuid() == 0 && HaveSetpriv(),
+                 "needs root and setpriv to run as the user beside another user's files");
+    const std::string names[] = {"/tmp/mxntmp", "/tmp/mxptmp", "/tmp/mxmain_sen", "/tmp/tempst.tmp",
+                                 "/tmp/collect.txt"};
+    for (const char* kind : {"file", "link", "folder"}) {
+        SCOPED_TRACE(std::string("each name taken by a ") + kind);
+        LayUsersPanel();
+        std::string bait = sandbox::Path("/tmp/others");
+        sandbox::WriteFile(bait, "the other user's\n");
+        ASSERT_EQ(::chmod(bait.c_str(), 0666), 0);
+        Own(bait, kOther, kOther);
+        for (const std::string& name : names) {
+            std::string path = sandbox::Path(name);
+            if (std::string(kind) == "file") {
+                sandbox::WriteFile(path, "RX bytes:666 TX bytes:666\nCPU Temp: +99\n");
+                ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            } else if (std::string(kind) == "link") {
+                ASSERT_EQ(::symlink(bait.c_str(), path.c_str()), 0);
+            } else {
+                ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+            }
+            Own(path, kOther, kOther);
+        }
+
+        for (const char* program : {"netsampler", "tempsampler", "statuspage"}) {
+            sandbox::RunResult r = AsUser(program);
+            EXPECT_EQ(r.status, 0) << program;
+            EXPECT_EQ(r.out, "") << program;
+        }
+        EXPECT_TRUE(std::regex_match(sandbox::ReadFile(sandbox::Path(kProject + "/netst.log")),
+                                     std::regex("[0-9]{10} 123 45\n")));
+        EXPECT_TRUE(std::regex_match(sandbox::ReadFile(sandbox::Path(kProject + "/tempst.log")),
+                                     std::regex("[0-9]{10} 27 -1 -1\n")));
+        EXPECT_EQ(sandbox::ReadFile(sandbox::Path(kPage)),
+                  "RUNNING\n  RX bytes:123 (1 KiB)  TX bytes:45 (1 KiB)\n2700\n");
+        for (const std::string& name : names) {
+            Bits bits = BitsOf(sandbox::Path(name));
+            EXPECT_EQ(bits.uid, kOther) << name;
+        }
+        EXPECT_EQ(sandbox::ReadFile(bait), "the other user's\n");
+        EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+    }
+}
+
+// statuspage beside looping netsampler runs and a writer that replaces the
+// traffic capture as fast as it can: every page's receive and transmit
+// counts come from one report.
+TEST(SharedTmp, EveryPagesTrafficComesFromOneCapture) {
+    faults_setup::Lay();
+    sandbox::WriteFile(sandbox::Path(kTemplate), "[###(NETTRAN)]\n");
+    // Each report carries its own number on both lines.
+    sandbox::FakeTool("ifconfig",
+                      "echo 'ppp0: flags=4305<UP>'; "
+                      "echo \"        RX packets $$  bytes $$ (1 KiB)\"; "
+                      "echo \"        TX packets $$  bytes $$ (1 KiB)\"");
+    std::string capture = sandbox::Path("/tmp/mxntmp");
+    std::atomic<bool> stop = false;
+    std::thread replacer([&] {
+        for (int i = 0; !stop; ++i) {
+            std::string fresh = capture + ".new";
+            int n = i % 2 ? 111 : 222;
+            std::FILE* f = std::fopen(fresh.c_str(), "w");
+            if (!f) continue;
+            std::fprintf(f,
+                         "ppp0: flags=4305<UP>\n        RX packets %d  bytes %d (1 KiB)\n"
+                         "        TX packets %d  bytes %d (1 KiB)\n",
+                         n, n, n, n);
+            std::fclose(f);
+            std::rename(fresh.c_str(), capture.c_str());
+        }
+    });
+    std::vector<std::thread> samplers;
+    for (int i = 0; i < 2; ++i) {
+        samplers.emplace_back([&] {
+            while (!stop)
+                sandbox::Run(sandbox::Program("netsampler"));
+        });
+    }
+    const std::regex traffic(
+        "\\[RX packets ([0-9]+)  bytes ([0-9]+) \\(1 KiB\\)  TX packets ([0-9]+)  bytes ([0-9]+) "
+        "\\(1 KiB\\)\\]");
+    int mixed = 0;
+    for (int run = 0; run < 150; ++run) {
+        sandbox::RunResult r = sandbox::Run(sandbox::Program("statuspage"));
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string page = sandbox::ReadFile(sandbox::Path(kPage));
+        std::smatch m;
+        if (!std::regex_search(page, m, traffic)) {
+            ADD_FAILURE() << "no traffic line: " << page.substr(0, 300);
+            break;
+        }
+        if (m[1] != m[2] || m[1] != m[3] || m[1] != m[4]) {
+            ++mixed;
+            ADD_FAILURE() << "a page of two captures: " << m[0];
+        }
+        if (mixed > 3) break;
+    }
+    stop = true;
+    replacer.join();
+    for (std::thread& t : samplers)
+        t.join();
+}
+
+}  // namespace
