@@ -37,17 +37,19 @@ using sandbox::Path;
 const char kNginx[] = "/usr/sbin/nginx";
 const std::string kWeb = "/var/www/htdocs/moxbrel";
 
-// The pictures a cycle publishes beside the page, and their one format.
-const char kPictureType[] = "image/bmp";
+// The pictures a cycle publishes beside the page, as the shipped crontab
+// has them (each chart program puts its own in place with -o), and their
+// one format.
+const char kPictureType[] = "image/png";
 struct Picture {
     const char* file;
     const char* program;
     std::vector<std::string> args;
 };
 const Picture kPictures[] = {
-    {"net1.bmp", "netchart", {}},
-    {"net2.bmp", "netchart", {"2"}},
-    {"temp.bmp", "tempchart", {}},
+    {"net1.png", "netchart", {"--png"}},
+    {"net2.png", "netchart", {"2", "--png"}},
+    {"temp.png", "tempchart", {"--png"}},
 };
 
 // One cycle of the panel in the sandbox, as the schedule runs it: each
@@ -82,9 +84,10 @@ void RunCycle() {
     for (const Picture& pic : kPictures) {
         sandbox::RunOptions options;
         options.args = pic.args;
+        options.args.insert(options.args.end(), {"-o", Path(kWeb + "/" + pic.file)});
         sandbox::RunResult r = sandbox::Run(sandbox::Program(pic.program), options);
-        ASSERT_EQ(r.status, 0) << pic.file;
-        sandbox::WriteFile(Path(kWeb + "/" + pic.file), r.out);
+        ASSERT_EQ(r.status, 0) << pic.file << ": " << r.out;
+        ASSERT_TRUE(sandbox::Exists(Path(kWeb + "/" + pic.file))) << pic.file;
     }
 }
 
@@ -306,7 +309,20 @@ TEST_F(WebServer, ServesThePageAndEveryPictureWithItsType) {
         EXPECT_EQ(MediaType(r.Header("content-type")), kPictureType) << pic.file;
         EXPECT_EQ(r.body, sandbox::ReadFile(Path(kWeb + "/" + pic.file))) << pic.file;
     }
-    EXPECT_EQ(Get(port_, "/moxbrel/none.bmp").status, 404);
+    EXPECT_EQ(Get(port_, "/moxbrel/none.png").status, 404);
+}
+
+// The schedule without --png publishes BMPs (net1.bmp and so on), which
+// Debian's mime.types would call image/x-ms-bmp.
+TEST_F(WebServer, ServesTheBmpOfTheScheduleWithoutPngAsImageBmp) {
+    sandbox::RunOptions options;
+    options.args = {"-o", Path(kWeb + "/net1.bmp")};
+    ASSERT_EQ(sandbox::Run(sandbox::Program("netchart"), options).status, 0);
+    Response r = Get(port_, "/moxbrel/net1.bmp");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(MediaType(r.Header("content-type")), "image/bmp");
+    EXPECT_EQ(r.body.substr(0, 2), "BM");
+    EXPECT_EQ(r.body, sandbox::ReadFile(Path(kWeb + "/net1.bmp")));
 }
 
 TEST_F(WebServer, ARepeatedRequestWithTheValidatorsCostsA304WithoutABody) {
