@@ -1,15 +1,15 @@
 #!/bin/sh
-# Installs what building needs when it is missing (g++, cmake, make), builds
-# the project, then runs one whole cycle of the status panel in the sandbox
-# build/sandbox/, which the sandboxed programs (build/sandbox-bin/) see as
-# their root: fake ps, ifconfig and sensors tools, canned client files
+# Installs what building needs when it is missing (g++, cmake, make,
+# libpng), builds the project, then runs one whole cycle of the status panel
+# in the sandbox build/sandbox/, which the sandboxed programs
+# (build/sandbox-bin/) see as their root: fake ps, ifconfig and sensors tools, canned client files
 # and uptime, a traffic and a temperature history, then each program once.
 # Nothing outside build/ is touched.
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-# Building and the demo need only g++, cmake and make: the demo preset leaves
+# Building and the demo need only the build group: the demo preset leaves
 # the tests out. A test build already in build/ (scripts/test.sh) has the
 # same sandboxed programs, and is kept so its tests stay.
 scripts/setup.sh build
