@@ -2,8 +2,9 @@
 # Installs what building needs when it is missing (g++, cmake, make,
 # libpng), builds the project, then runs one whole cycle of the status panel
 # in the sandbox build/sandbox/, which the sandboxed programs
-# (build/sandbox-bin/) see as their root: fake ps, ifconfig and sensors tools, canned client files
-# and uptime, a traffic and a temperature history, then each program once.
+# (build/sandbox-bin/) see as their root: fake ps, ifconfig and sensors
+# tools, canned client files and uptime, a traffic and a temperature
+# history, then each program once.
 # Nothing outside build/ is touched.
 set -eu
 
