@@ -57,6 +57,7 @@ maintainer_of() {
 # terminal, on a copy it may read. It fails on any error or warning; the
 # hardening tags of missing flags (bindnow and fortify are only "info") fail
 # the check too. The package's overrides are cmake/lintian-overrides.
+command -v lintian >/dev/null || fail "the check needs lintian: scripts/setup.sh package"
 mkdir "$scratch/lintian"
 cp "$deb" "$scratch/lintian/"
 chmod 755 "$scratch" "$scratch/lintian"
