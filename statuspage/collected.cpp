@@ -6,6 +6,7 @@
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/replace.h"
+#include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 
@@ -17,6 +18,8 @@ std::string RealText(double value) {
     return text;
 }
 
+// The page's freshness comes after the probed values, so that those keep
+// their lines.
 std::string CollectedText() {
     const std::string lines[] = {
         "SETIRUNNING,1",  SetiState,
@@ -30,6 +33,11 @@ std::string CollectedText() {
         "TEMPERATURE2,1", std::to_string(Temperature2),
         "TEMPERATURE3,1", std::to_string(Temperature3),
         "CPURPM,1",       std::to_string(CpuRpm),
+        "UPDATED,1",      UpdatedText,
+        "HOSTNAME,1",     HostName,
+        "NETAGE,1",       std::to_string(NetAge),
+        "TEMPAGE,1",      std::to_string(TempAge),
+        "FRESHNESS,1",    Freshness,
     };
     std::string text;
     for (const std::string& line : lines)

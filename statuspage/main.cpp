@@ -4,6 +4,7 @@
 
 #include "common/start.h"
 #include "statuspage/collected.h"
+#include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "statuspage/render.h"
@@ -13,6 +14,7 @@ static std::string Usage();
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome);
     statuspage::CollectStatus();
+    statuspage::ProbeFreshness();
     statuspage::WriteCollected();
     statuspage::RenderIndex();
     return 0;
@@ -23,7 +25,11 @@ static std::string Usage() {
     return "Usage: statuspage\n"
            "Probes the machine once: `ps -A`, `ifconfig ppp0`, " +
            paths::kSensors + ",\n" + paths::kUptime + ", " + paths::kSetiState + " and\n" +
-           paths::kSetiUserInfo + ". Writes the values to " + paths::kCollected +
+           paths::kSetiUserInfo + ",\nthen reads the clock once and the ends of " + paths::kNetLog +
+           "\nand " + paths::kTempLog +
+           " for the ages of the newest samples.\n"
+           "Writes the values to " +
+           paths::kCollected +
            ",\n"
            "then fills the template " +
            paths::kTemplateDir +

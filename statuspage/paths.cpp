@@ -14,5 +14,9 @@ const std::string kSensorsCapture = MOXBREL_PREFIX "/tmp/mxmain_sen";
 const std::string kCollected = MOXBREL_PREFIX "/tmp/collect.txt";
 const std::string kTemplateDir = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/data/";
 const std::string kWebDir = MOXBREL_PREFIX "/var/www/htdocs/moxbrel/";
+// The samplers' logs, read for the age of their newest lines; the same
+// paths as netsampler's and tempsampler's.
+const std::string kNetLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/netst.log";
+const std::string kTempLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/tempst.log";
 
 }  // namespace statuspage::paths

@@ -16,5 +16,7 @@ extern const std::string kSensorsCapture;
 extern const std::string kCollected;
 extern const std::string kTemplateDir;
 extern const std::string kWebDir;
+extern const std::string kNetLog;   // written by netsampler
+extern const std::string kTempLog;  // written by tempsampler
 
 }  // namespace statuspage::paths

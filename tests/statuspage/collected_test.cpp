@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "tests/support/sandbox.h"
@@ -110,11 +111,18 @@ TEST(WriteCollected, ReadsBackEveryValueAsWritten) {
     Temperature2 = -1;
     Temperature3 = 40;
     CpuRpm = 2700;
+    UpdatedText = "2026-12-24 16:48:40 UTC";
+    HostName = "moxbrel-host";
+    NetAge = 59;
+    TempAge = -1;
+    Freshness = "stale";
     WriteCollected();
     EXPECT_EQ(sandbox::ReadFile(paths::kCollected),
               "SETIRUNNING,1\nRUNNING\nSETIPROG,1\n53.148\nSETIUNITS,1\n-7\nNETTRAN,1\n\n"
               "UPTIME,1\n01d 02h 03m 04s.\nUPTIMETOTAL,1\n93784.470\nUPTIMEIDLE,1\n0.001\n"
-              "TEMPERATURE1,1\n45\nTEMPERATURE2,1\n-1\nTEMPERATURE3,1\n40\nCPURPM,1\n2700\n");
+              "TEMPERATURE1,1\n45\nTEMPERATURE2,1\n-1\nTEMPERATURE3,1\n40\nCPURPM,1\n2700\n"
+              "UPDATED,1\n2026-12-24 16:48:40 UTC\nHOSTNAME,1\nmoxbrel-host\nNETAGE,1\n59\n"
+              "TEMPAGE,1\n-1\nFRESHNESS,1\nstale\n");
     PChain list = LoadCollected(paths::kCollected);
     const std::pair<const char*, const char*> expected[] = {
         {"SETIRUNNING", "RUNNING"},
@@ -128,6 +136,11 @@ TEST(WriteCollected, ReadsBackEveryValueAsWritten) {
         {"TEMPERATURE2", "-1"},
         {"TEMPERATURE3", "40"},
         {"CPURPM", "2700"},
+        {"UPDATED", "2026-12-24 16:48:40 UTC"},
+        {"HOSTNAME", "moxbrel-host"},
+        {"NETAGE", "59"},
+        {"TEMPAGE", "-1"},
+        {"FRESHNESS", "stale"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(GetValue(list, key), value) << key;

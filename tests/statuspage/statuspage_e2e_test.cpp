@@ -1,9 +1,13 @@
 // Runs the sandboxed statuspage against fake tools and fixture files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -222,16 +226,127 @@ TEST_F(StatusPage, LinksPlantedAtTheScratchNamesAreReplacedNotFollowed) {
 namespace {
 
 TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
-                       sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));
-    ASSERT_EQ(RunIt().status, 0);
+    const std::string shipped =
+        sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm");
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"), shipped);
+    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/netst.log"), "1798130800 5 6\n");
+    ASSERT_EQ(sandbox::Run(sandbox::Program("statuspage"),
+                           {.args = {}, .frozen_clock = "2026-12-24 16:48:40"})
+                  .status,
+              0);
     std::string page = Page();
     EXPECT_EQ(page.find("###"), std::string::npos);
-    for (const std::string& value :
-         std::vector<std::string>{"01d 02h 03m 04s.", "93784.470", "180000.250", "RUNNING",
-                                  "50.000", "42", "45", "32", "40", "2700", kNetLine}) {
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    for (const std::string& value : std::vector<std::string>{
+             "01d 02h 03m 04s.", "93784.470", "180000.250", "RUNNING", "50.000", "42", "45", "32",
+             "40", "2700", kNetLine, "120", "-1"}) {
         EXPECT_NE(page.find("\n" + value + "\n"), std::string::npos) << value;
     }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    for (const std::string& line :
+         {"<title>" + std::string(host) + " status</title>", "<h1>" + std::string(host) + "</h1>",
+          std::string("Updated 2026-12-24 16:48:40 UTC"), std::string("<body class=\"stale\">")}) {
+        EXPECT_NE(page.find(line), std::string::npos) << line;
+    }
+    // No template line reaches the cut at 255 characters.
+    std::istringstream lines(shipped);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), 200u) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// The five records of the page's freshness, as the file's last ten lines.
+std::string FreshnessRecords(const std::string& net_age, const std::string& temp_age,
+                             const std::string& freshness) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return "UPDATED,1\n2026-12-24 16:48:40 UTC\nHOSTNAME,1\n" + std::string(host) + "\nNETAGE,1\n" +
+           net_age + "\nTEMPAGE,1\n" + temp_age + "\nFRESHNESS,1\n" + freshness + "\n";
+}
+
+TEST_F(StatusPage, TellsHowOldTheNewestSamplesAre) {
+    const std::string net_log = Path("/home/tovik/develop/moxbrel/netst.log");
+    const std::string temp_log = Path("/home/tovik/develop/moxbrel/tempst.log");
+    // The clock stands at 2026-12-24 16:48:40 UTC, 1798130920.
+    const struct {
+        const char* what;
+        const char* net;   // the traffic log; none when null
+        const char* temp;  // the temperature log; none when null
+        const char* net_age;
+        const char* temp_age;
+        const char* freshness;
+    } cases[] = {
+        {"both a minute old", "1798130800 5 6\n1798130860 -1 -1\n", "1798130890 45 32 40\n", "60",
+         "30", "fresh"},
+        {"at the border", "1798130740 5 6\n", "1798130740 45 32 40\n", "180", "180", "fresh"},
+        {"the traffic log a second too old", "1798130739 5 6\n", "1798130900 45 32 40\n", "181",
+         "20", "stale"},
+        {"no traffic log", nullptr, "1798130900 45 32 40\n", "-1", "20", "stale"},
+        {"no logs at all", nullptr, nullptr, "-1", "-1", "stale"},
+        {"a line still being written", "1798130800 5 6\n17981309", "1798130900 45 32\n", "120",
+         "20", "fresh"},
+        {"stamps ahead of the clock", "1798131000 5 6\n", "1798130900 45 32 40\n", "-80", "20",
+         "stale"},
+        {"no stamp on the last line", "1798130800 5 6\nhello\n", "1798130900 45 32 40\n", "-1",
+         "20", "stale"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.net) sandbox::WriteFile(net_log, c.net);
+        if (c.temp) sandbox::WriteFile(temp_log, c.temp);
+        sandbox::RunResult r = sandbox::Run(sandbox::Program("statuspage"),
+                                            {.args = {}, .frozen_clock = "2026-12-24 16:48:40"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        std::string collected = sandbox::ReadFile(Path("/tmp/collect.txt"));
+        EXPECT_TRUE(collected.starts_with("SETIRUNNING,1\nRUNNING\n")) << c.what;
+        EXPECT_TRUE(collected.ends_with(FreshnessRecords(c.net_age, c.temp_age, c.freshness)))
+            << c.what << "\n"
+            << collected;
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 32) << c.what;
+        // A template of today's eleven keys gives today's page.
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"))
+            << c.what;
+    }
+}
+
+TEST_F(StatusPage, OddLogsOnlyMakeThePageStale) {
+    const std::string net_log = Path("/home/tovik/develop/moxbrel/netst.log");
+    const std::string temp_log = Path("/home/tovik/develop/moxbrel/tempst.log");
+    sandbox::WriteFile(temp_log, "1798130900 45 32 40\n");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a directory", [&] { fs::create_directory(net_log); }},
+        {"a FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(net_log.c_str(), 0600), 0); }},
+        {"a link to nowhere", [&] { fs::create_symlink(Path("/nowhere"), net_log); }},
+        {"unreadable",
+         [&] {
+             sandbox::WriteFile(net_log, "1798130900 5 6\n");
+             fs::permissions(net_log, fs::perms::none);
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(net_log);
+        c.make();
+        sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
+                           "###(NETAGE)\n###(TEMPAGE)\n###(FRESHNESS)\n");
+        sandbox::RunResult r = sandbox::Run(sandbox::Program("statuspage"),
+                                            {.args = {}, .frozen_clock = "2026-12-24 16:48:40"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        // Root reads a file without read permission all the same.
+        const std::string net_age =
+            c.what == std::string("unreadable") && ::geteuid() == 0 ? "20" : "-1";
+        EXPECT_EQ(Page(), net_age + "\n20\n" + (net_age == "-1" ? "stale" : "fresh") + "\n")
+            << c.what;
+    }
+    fs::remove_all(net_log);
 }
 
 }  // namespace
