@@ -10,12 +10,12 @@ set -eu
 cd "$(dirname "$0")/.."
 
 mandoc -T lint -W warning docs/man/*.1 docs/man/*.7
-cmake --workflow --preset install >/dev/null
-rm -f build-install/moxbrel_*.deb
-(cd build-install && cpack -G DEB >/dev/null 2>&1)
-deb=$(echo build-install/moxbrel_*_*.deb)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+cmake --workflow --preset install >/dev/null
+rm -f build-install/moxbrel_*.deb
+(cd build-install && cpack -G DEB) >"$scratch/cpack.out" 2>&1 || { cat "$scratch/cpack.out" >&2; exit 1; }
+deb=$(echo build-install/moxbrel_*_*.deb)
 fail() { echo "$deb: $*" >&2; exit 1; }
 
 grep -v '^#' tests/install/files.txt | sed 's|^x |x ./usr/|; t; s|^|./usr/|' | sort >"$scratch/expected"
