@@ -64,6 +64,7 @@ std::string_view LineReader::ReadLine() {
         if (stop < end_) {
             std::string_view line(buf_.data() + pos_, stop - pos_);
             skip_lf_ = buf_[stop] == '\r';
+            ended_ = true;
             pos_ = stop + 1;
             if (!cutting) return CutShort(line);
             cut_.append(line.substr(0, kShortMax - std::min(kShortMax, cut_.size())));
@@ -81,6 +82,7 @@ std::string_view LineReader::ReadLine() {
         scanned = end_ - pos_;  // offset once Fill has moved the unread part
         if (!Fill()) {
             std::string_view line(buf_.data() + pos_, end_ - pos_);
+            ended_ = false;
             pos_ = end_;
             if (!cutting) return CutShort(line);
             return cut_;

@@ -21,6 +21,10 @@ class LineReader {
     bool AtEnd() { return (skip_lf_ || pos_ == end_) && AtEndSlow(); }
     // The next line; empty when there is none left.
     std::string_view ReadLine();
+    // The line ReadLine gave last had its end (LF, CR or CR LF): false for a
+    // last line that the file ends in the middle of, such as a write cut
+    // short.
+    bool Ended() const { return ended_; }
     // Only blanks, tabs and line ends remain. Consumes nothing.
     bool OnlyBlanksLeft();
 
@@ -48,7 +52,8 @@ class LineReader {
     std::size_t next_cr_ = 0;  // no CR in [pos_, next_cr_) of the buffer
     bool eof_ = false;
     bool skip_lf_ = false;  // the last line ended at a CR: an LF may follow
-    std::string cut_;       // the kept head of a line longer than one block
+    bool ended_ = false;
+    std::string cut_;  // the kept head of a line longer than one block
 };
 
 }  // namespace common

@@ -13,14 +13,26 @@
 namespace common {
 namespace {
 
-// A log we may append to but not read is taken to end with its line feed.
-bool EndsTorn(const File& log) {
+// The log's last byte, or a line feed when it is empty, or when we may
+// append to it but not read it (it is then taken to end with its line feed).
+char LastByte(const File& log) {
     struct stat st;
     if (::fstat(log.fd(), &st) != 0) IoFailErrno("stat", log.path());
-    if (st.st_size == 0) return false;
-    char last;
-    ssize_t n = ::pread(log.fd(), &last, 1, st.st_size - 1);
-    return n == 1 && last != '\n';
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(log.fd(), &last, 1, st.st_size - 1) != 1) last = '\n';
+    return last;
+}
+
+// What ends the torn last line of a log that ends in `last`. A write cut
+// short inside its last field can leave text that still reads as a sample
+// ("1797940800 1636488 1" of "1797940800 1636488 12345"); a blank before the
+// line feed makes it a line that both charts refuse, as neither takes a line
+// that ends in a blank. A log that ends at a CR has its line end already
+// (no sample holds a CR): the LF only makes it CR LF, with no empty line.
+std::string_view Mend(char last) {
+    if (last == '\n') return "";
+    if (last == '\r') return "\n";
+    return " \n";
 }
 
 // Runs that overlap with a torn log would each add a line feed. Only they
@@ -50,9 +62,9 @@ void AppendLogLine(const std::string& path, std::string_view line) {
     File log(fd, path);
 
     std::string text;
-    if (EndsTorn(log)) {
+    if (!Mend(LastByte(log)).empty()) {
         LockForMending(log);
-        if (EndsTorn(log)) text += '\n';
+        text += Mend(LastByte(log));
     }
     text.append(line);
     text += '\n';

@@ -11,8 +11,10 @@ namespace common {
 // write to a descriptor opened for appending, so runs that overlap never mix
 // their lines; only a write cut short (a full disk) is followed by the rest,
 // so the error reported is the one that stopped it. When the log's present
-// content does not end with a line feed (a write cut short), a line feed goes
-// first, so the new line stands on its own and the torn one is left as it was.
+// content does not end with a line feed (a write cut short), a blank and a
+// line feed go first: the new line stands on its own, and the torn one ends
+// in a blank, which every reader of the logs refuses, so no torn sample is
+// ever taken for a whole one.
 void AppendLogLine(const std::string& path, std::string_view line);
 
 }  // namespace common

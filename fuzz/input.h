@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/file.h"
-#include "common/linereader.h"
+#include "common/shortstring.h"
 
 // What every fuzz target shares: the input handed over as a file, as the
 // programs read their logs and reports, and the one way to report a
@@ -79,22 +81,34 @@ inline std::string_view NextLine(std::string_view text, std::size_t& at) {
     return line;
 }
 
+// The lines of `text` that have their end, each cut to 255 characters as
+// the programs read it: the chart programs refuse a last line without its
+// end, which may be a write cut short.
+inline std::vector<std::string_view> EndedLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        std::string_view line = NextLine(text, at);
+        if (at > start + line.size()) lines.push_back(common::CutShort(line));
+    }
+    return lines;
+}
+
 // The plain reading a chart's log reader is held to: every line of the file
-// through the line reader and `check` (which fills a sample and says whether
+// that has its end through `check` (which fills a sample and says whether
 // the line is accepted), the newest `capacity` accepted samples kept in
 // order.
 template <typename Sample, typename Check>
 std::deque<Sample> NewestAccepted(const std::string& path, std::size_t capacity, Check check) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
     std::deque<Sample> kept;
-    common::File file = common::File::OpenRead(path);
-    common::LineReader lines(file);
-    while (!lines.AtEnd()) {
+    for (std::string_view line : EndedLines(text)) {
         Sample sample{};
-        if (!check(lines.ReadLine(), sample)) continue;
+        if (!check(line, sample)) continue;
         kept.push_back(sample);
         if (kept.size() > capacity) kept.pop_front();
     }
-    file.Close();
     return kept;
 }
 

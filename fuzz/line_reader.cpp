@@ -1,8 +1,8 @@
 // The line reader at many block sizes against a plain split of the same
 // bytes (LF, CR and CR LF end a line; a line is cut at 255 characters, the
-// rest of it skipped; a last line may have no end). Between lines the
-// look-aheads the parsers use are asked too: AtEnd, OnlyBlanksLeft, and
-// Ensure with a Skip of part of what it made available.
+// rest of it skipped; a last line may have no end, which Ended tells).
+// Between lines the look-aheads the parsers use are asked too: AtEnd,
+// OnlyBlanksLeft, and Ensure with a Skip of part of what it made available.
 //
 // Input: two bytes pick the block size, one seeds the order of the calls,
 // the rest is the file.
@@ -63,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             default: {
-                std::string_view expected = common::CutShort(fuzz::NextLine(text, at));
-                fuzz::Require(reader.ReadLine() == expected);
+                const std::size_t start = at;
+                std::string_view whole = fuzz::NextLine(text, at);
+                fuzz::Require(reader.ReadLine() == common::CutShort(whole));
+                fuzz::Require(reader.Ended() == (at > start + whole.size()));
             }
         }
     }

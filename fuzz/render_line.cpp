@@ -3,7 +3,8 @@
 // line without "###" stays as it is; otherwise the first ")" after the
 // marker closes the key, the last "(" between them opens it, and the marker
 // up to that ")" becomes the key's value, the line then cut to 255
-// characters. A line with no such pair is malformed: no rendering.
+// characters, and what is left of the value HTML-escaped, character by
+// character. A line with no such pair is malformed: no rendering.
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +26,24 @@ std::optional<std::string> PlainRendering(std::string_view line, statuspage::PCh
     std::size_t open = line.substr(0, close).rfind('(');
     if (open == std::string_view::npos || open < marker) return std::nullopt;
     std::string key(line.substr(open + 1, close - open - 1));
-    return common::ShortString(std::string(line.substr(0, marker)) +
-                               statuspage::GetValue(list, key) +
-                               std::string(line.substr(close + 1)));
+    const std::string value = statuspage::GetValue(list, key);
+    const std::string cut = common::ShortString(std::string(line.substr(0, marker)) + value +
+                                                std::string(line.substr(close + 1)));
+    std::string page;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        const bool of_value = i >= marker && i < marker + value.size();
+        if (of_value && cut[i] == '&')
+            page += "&amp;";
+        else if (of_value && cut[i] == '<')
+            page += "&lt;";
+        else if (of_value && cut[i] == '>')
+            page += "&gt;";
+        else if (of_value && cut[i] == '"')
+            page += "&quot;";
+        else
+            page += cut[i];
+    }
+    return page;
 }
 
 }  // namespace

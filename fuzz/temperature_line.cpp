@@ -1,8 +1,8 @@
 // tempchart's line parser, which takes the usual line in place, against the
-// line check on the lines the line reader gives for the same bytes. Both
-// readers go through the whole input; the samples each accepts, in order,
-// must be the same. The first byte picks the parser's block size (small
-// ones move the usual line across block ends); the rest is the log.
+// line check on the lines of the same bytes that have their end (the parser
+// refuses a last line without one). Both go through the whole input; the
+// samples each accepts, in order, must be the same. The first byte picks the parser's block size
+// (small ones move the usual line across block ends); the rest is the log.
 
 #include <cstdint>
 #include <vector>
@@ -27,15 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
     std::vector<Report> checked;
-    common::File plain = common::File::OpenRead(path);
-    common::LineReader lines(plain);
-    while (!lines.AtEnd()) {
+    for (std::string_view line : fuzz::EndedLines(fuzz::Bytes(data + 1, size - 1))) {
         Report r{};
-        if (tempchart::CheckTemperatureLine(lines.ReadLine(), r.Stamp, r.Temps[0], r.Temps[1],
-                                            r.Temps[2]))
+        if (tempchart::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
             checked.push_back(r);
     }
-    plain.Close();
 
     std::vector<Report> parsed;
     common::File log = common::File::OpenRead(path);

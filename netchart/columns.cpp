@@ -1,5 +1,6 @@
 #include "netchart/columns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "netchart/pixels.h"
@@ -21,6 +22,14 @@ std::int32_t ScaleCount(std::int32_t count) {
     return static_cast<std::int32_t>(height);
 }
 
+// Two accepted counters may lie at opposite ends of 32 bits. A difference
+// beyond them is beyond every cap, or below 1, as well: it is taken to the
+// nearest 32-bit value, and LimitTraffic caps it as any other.
+std::int32_t Difference(std::int32_t now, std::int32_t before) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{now} - before, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void LimitTraffic(std::int32_t& count, std::int32_t cap) {
@@ -34,7 +43,7 @@ void CountTrafficColumns(std::int32_t now) {
     const std::int32_t rx_cap = Checked32(std::int64_t{s} * kRxCapPerSecond, "receive cap");
     const std::int32_t tx_cap = Checked32(std::int64_t{s} * kTxCapPerSecond, "transmit cap");
     for (int c = 0; c < kColumns; ++c) {
-        std::int32_t moment = Checked32(now + std::int64_t{c - kColumns} * s, "column moment");
+        const std::int64_t moment = now + std::int64_t{c - kColumns} * s;
         std::int32_t i1 = FindTrafficSample(moment);
         ColumnPair& pair = ColumnTraffic[c];
         if (i1 < 0) {
@@ -45,17 +54,15 @@ void CountTrafficColumns(std::int32_t now) {
             continue;
         }
         ColumnMarks[c] = ColumnMark::Value;
-        std::int32_t i2 = FindTrafficSample(Checked32(std::int64_t{moment} - s, "column moment"));
+        std::int32_t i2 = FindTrafficSample(moment - s);
         if (i2 < 0) {
             pair = {0, 0};
             continue;
         }
         const TrafficSample now_sample = TrafficSampleAt(i1);
         const TrafficSample before = TrafficSampleAt(i2);
-        pair.Receive =
-            Checked32(std::int64_t{now_sample.RxBytes} - before.RxBytes, "receive count");
-        pair.Transmit =
-            Checked32(std::int64_t{now_sample.TxBytes} - before.TxBytes, "transmit count");
+        pair.Receive = Difference(now_sample.RxBytes, before.RxBytes);
+        pair.Transmit = Difference(now_sample.TxBytes, before.TxBytes);
         LimitTraffic(pair.Receive, rx_cap);
         LimitTraffic(pair.Transmit, tx_cap);
     }

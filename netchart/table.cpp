@@ -46,10 +46,6 @@ std::int64_t Accepted = 0;       // lines accepted in the whole log
 // By block number modulo kCheckpoints: enough for the blocks any table holds.
 std::int64_t Checkpoints[kCheckpoints];
 common::File Log;
-// The last line the full check accepted; only such a line can have lacked a
-// line end, and the log may since have grown it into another line.
-std::int64_t WalkedNumber = -1;
-TrafficSample Walked{};
 // A log that cannot be read again (a pipe) keeps its samples whole.
 TrafficSample* Whole = nullptr;
 bool KeepWhole = false;
@@ -74,13 +70,22 @@ std::int64_t CursorOffset(common::LineReader& reader) {
     return common::ReadPosition(Log) - (reader.Limit() - reader.Cursor());
 }
 
+// The next line, by the full check. A last line without its end is refused
+// whatever it holds: it may be a write cut short by a full disk, whose torn
+// last field would still pass (the plain parser takes only lines with their
+// LF, so this is the one place for the rule).
+bool AcceptedLine(common::LineReader& reader, TrafficSample& sample) {
+    std::string_view line = reader.ReadLine();
+    return reader.Ended() && ParseTrafficLine(line, sample);
+}
+
 void ReadEveryLine(common::LineReader& reader) {
     if (Whole == nullptr)
         Whole = static_cast<TrafficSample*>(Table(sizeof(TrafficSample) * kTrafficCapacity));
     std::int32_t slot = 0;
     TrafficSample sample;
     while (!reader.AtEnd()) {
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
+        if (!AcceptedLine(reader, sample)) continue;
         Whole[slot] = sample;
         Stamps[slot] = sample.Stamp;
         if (++slot == Capacity) slot = 0;
@@ -141,10 +146,8 @@ void ReadStamps(common::LineReader& reader) {
         const std::int64_t offset = (accepted & (kBlock - 1)) == 0 ? CursorOffset(reader) : -1;
         // Into a temporary: only an accepted line reaches the table.
         TrafficSample sample;
-        if (!ParseTrafficLine(reader.ReadLine(), sample)) continue;
+        if (!AcceptedLine(reader, sample)) continue;
         if (offset >= 0) checkpoint(offset);
-        WalkedNumber = accepted;
-        Walked = sample;
         keep(sample.Stamp);
     }
     Accepted = accepted;
@@ -158,7 +161,6 @@ void ReadAgain(std::int64_t number) {
     std::int64_t block = std::max(number / kBlock - 1, oldest / kBlock);
     std::int64_t first = block * kBlock;
     std::int64_t end = std::min(first + kSpan, Accepted);
-    if (WalkedNumber == Accepted - 1) end = std::min(end, WalkedNumber);
     CachedEnd = -1;
     common::SeekTo(Log, Checkpoints[block % kCheckpoints]);
     common::LineReader reader(Log, 16384);
@@ -199,7 +201,6 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity) {
         Stamps = static_cast<std::int32_t*>(Table(sizeof(std::int32_t) * kTrafficCapacity));
     Capacity = std::clamp(capacity, 1, kTrafficCapacity);
     Accepted = 0;
-    WalkedNumber = -1;
     CachedEnd = 0;
     common::LineReader reader(Log, kReadBlock);
     KeepWhole = common::ReadPosition(Log) < 0;
@@ -218,7 +219,6 @@ std::int32_t TrafficStampAt(std::int32_t i) {
 TrafficSample TrafficSampleAt(std::int32_t i) {
     if (KeepWhole) return Whole[Slot(i)];
     std::int64_t number = Accepted - TrafficSampleCount + i;
-    if (number == WalkedNumber) return Walked;
     if (number < CachedFirst || number >= CachedEnd) ReadAgain(number);
     const std::int64_t k = number - CachedFirst;
     TrafficSample sample{};

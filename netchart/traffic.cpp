@@ -20,9 +20,9 @@ std::int32_t Found(std::int32_t i) {
     return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
 }
 
-std::int32_t Distance(std::int32_t a, std::int32_t b) {
-    std::int32_t d = Checked32(std::int64_t{a} - b, "lookup distance");
-    return Checked32(d < 0 ? -std::int64_t{d} : d, "lookup distance");
+// Wide: a stamp and a moment may lie at opposite ends of 32 bits.
+std::int64_t Distance(std::int64_t a, std::int64_t b) {
+    return a < b ? b - a : a - b;
 }
 
 }  // namespace
@@ -53,15 +53,13 @@ void SettleChartMode(int argc, const char* const* argv) {
     if (ChartMode == 2) TrafficColumnMinutes = 15;
 }
 
-std::int32_t FindTrafficSample(std::int32_t moment) {
+std::int32_t FindTrafficSample(std::int64_t moment) {
     if (TrafficSampleCount == 0) return NoSampleNear;
-    const std::int32_t s = TrafficColumnSeconds;
+    const std::int64_t s = TrafficColumnSeconds;
     const std::int32_t last = TrafficSampleCount - 1;
-    const std::int32_t first_stamp = TrafficStampAt(0);
-    const std::int32_t last_stamp = TrafficStampAt(last);
-    if (Checked32(std::int64_t{first_stamp} - s, "lookup bound") > moment ||
-        Checked32(std::int64_t{last_stamp} + s, "lookup bound") < moment)
-        return NoSampleNear;
+    const std::int64_t first_stamp = TrafficStampAt(0);
+    const std::int64_t last_stamp = TrafficStampAt(last);
+    if (first_stamp - s > moment || last_stamp + s < moment) return NoSampleNear;
     if (moment < first_stamp) return Found(0);
     if (last_stamp < moment) return Found(last);
 
@@ -74,8 +72,8 @@ std::int32_t FindTrafficSample(std::int32_t moment) {
         else
             lo = mid;
     }
-    std::int32_t to_hi = Distance(moment, TrafficStampAt(hi));
-    std::int32_t to_lo = Distance(moment, TrafficStampAt(lo));
+    std::int64_t to_hi = Distance(moment, TrafficStampAt(hi));
+    std::int64_t to_lo = Distance(moment, TrafficStampAt(lo));
     std::int32_t nearest = to_hi <= to_lo ? hi : lo;  // a tie goes to the later sample
     if ((nearest == hi ? to_hi : to_lo) > s) return NoSampleNear;
     return Found(nearest);

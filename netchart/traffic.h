@@ -26,7 +26,8 @@ extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
 bool LoadTrafficLog();
 
 // Reads every line of an open log, keeping the newest `capacity` accepted
-// samples in file order. Takes the log over: the table holds the stamps, and
+// samples in file order; a last line without its end is refused, as it may
+// be a write cut short. Takes the log over: the table holds the stamps, and
 // the counters of a sample looked up are read from the log again.
 void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapacity);
 
@@ -42,10 +43,13 @@ void SettleChartMode(int argc, const char* const* argv);
 
 // The index of the sample nearest `moment`, LinkDownSample when that sample
 // records a failed reading, NoSampleNear when none lies within one column
-// width (always, for an empty table).
-std::int32_t FindTrafficSample(std::int32_t moment);
+// width (always, for an empty table). Any moment and any accepted stamps
+// give an answer: the arithmetic is 64-bit.
+std::int32_t FindTrafficSample(std::int64_t moment);
 
-// The overflow of 32-bit arithmetic on the log's values ends the run.
+// The column width and the caps are held in 32 bits: a value beyond them
+// ends the run (EOVERFLOW). The log's values never reach it: the lookup,
+// the column moments and the counter differences are computed in 64 bits.
 std::int32_t Checked32(std::int64_t value, std::string_view what);
 
 }  // namespace netchart

@@ -1,78 +1,415 @@
 #!/bin/sh
-# One-time setup of a Debian machine for the status panel. Run it once, as
-# root, after the programs are installed; running it again changes nothing.
+# One-time setup of a Debian machine for the status panel. Run it as root
+# after the programs are installed (the .deb puts it in /usr/share/moxbrel/,
+# cmake --install in /usr/local/share/moxbrel/); running it again changes
+# nothing.
 #
-# - installs the Debian packages the programs run (net-tools, lm-sensors);
+#   machine-setup.sh              set the machine up, then run one cycle
+#   machine-setup.sh --remove     take away what the setup placed
+#   machine-setup.sh --remove --user   ... and the user it created
+#
+# The setup:
+# - creates the user tovik when neither that user nor /home/tovik exists;
+#   the project's user is whoever owns /home/tovik;
+# - installs the Debian packages the programs and the schedule need
+#   (net-tools, lm-sensors, cron) and says when no mail transfer agent is
+#   there to deliver cron's mail;
 # - puts the sensors wrapper at /usr/local/bin/sensors and the label file at
 #   /etc/sensors.d/moxbrel.conf, unless a file is there already;
-# - creates the project folder, its data/ folder and the web folder, owned by
-#   the project's user (the owner of /home/tovik), and the sample template
-#   unless one is there;
-# - removes the programs' scratch files in /tmp that belong to another user
-#   (a root schedule's leftovers), which the user's runs could not replace;
-# - prints the crontab to install for that user. Nothing of the schedule
-#   runs as root.
+# - creates the project folder, its data/ folder (with the sample template
+#   unless one is there) and the web folder, owned by the project's user;
+# - mends what earlier root runs of the programs left: a root-owned log,
+#   template, page or picture at one of the panel's names becomes the user's,
+#   content kept; the scratch names in /tmp of another owner are removed;
+# - with prometheus-node-exporter, gives the user a folder of its own in the
+#   collector's folder and links moxbrel.prom there to it;
+# - installs the shipped crontab for the user when the user has none;
+# - last, runs one cycle of the schedule as the user, so the page is there.
+# What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
+# --remove takes away each of those that is still as placed.
 #
-# The files come from the installed layout: the prefix is two levels above
-# this script when it runs from <prefix>/share/moxbrel, else ${PREFIX:-/usr/local}.
-# Existing files are never overwritten and links are never followed: a file
-# is made beside its place and linked in, which fails when anything is there.
-# Inside /home/tovik everything is done as its owner.
+# Nothing run as the project's user ever holds root's terminal: each such
+# step gets a session of its own, its input from a file or a pipe and its
+# output through a pipe that this side copies (see as_user). Existing files
+# are never overwritten and links are never followed by root: inside
+# /home/tovik and the web folder the user does the writing.
 set -eu
+umask 022
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+# Root's terminal stays with root: nothing here reads standard input.
+exec </dev/null
 
-home=/home/tovik
+name=tovik
+home=/home/$name
+project=$home/develop/moxbrel
 web=/var/www/htdocs/moxbrel
+state=/var/lib/moxbrel
+placed=$state/placed
+exporter=/var/lib/prometheus/node-exporter
 
 fail() {
     echo "machine-setup: $*" >&2
     exit 1
 }
 
+usage() {
+    cat <<'EOF'
+Usage: machine-setup.sh [--remove [--user]]
+One-time root setup of the machine for the moxbrel status panel; see
+"On a real machine" in the README and moxbrel(7).
+  --remove          take away what the setup placed and that is still as placed
+  --remove --user   also the user tovik, when the setup created it
+EOF
+}
+
+remove=no
+remove_user=no
+for arg in "$@"; do
+    case $arg in
+    --remove) remove=yes ;;
+    --user) remove_user=yes ;;
+    --help)
+        usage
+        exit 0
+        ;;
+    *)
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
+[ "$remove_user" = no ] || [ "$remove" = yes ] || {
+    usage >&2
+    exit 2
+}
+
+[ "$(id -u)" -eq 0 ] || fail "run me as root (the packages and /usr/local/bin need it)"
+cd /
+
+# The installed files: the prefix is two levels above this script when it
+# runs from <prefix>/share/moxbrel (/usr for the .deb, /usr/local for cmake
+# --install), else $PREFIX, else whichever of those two holds them.
 here=$(cd "$(dirname "$0")" && pwd -P)
 case $here in
 */share/moxbrel) prefix=${here%/share/moxbrel} ;;
-*) prefix=${PREFIX:-/usr/local} ;;
+*)
+    prefix=${PREFIX:-}
+    if [ -z "$prefix" ]; then
+        for p in /usr/local /usr; do
+            if [ -f "$p/share/moxbrel/index.htm" ]; then
+                prefix=$p
+                break
+            fi
+        done
+    fi
+    prefix=${prefix:-/usr/local}
+    ;;
 esac
 share=$prefix/share/moxbrel
 examples=$prefix/share/doc/moxbrel/examples
 
-[ "$(id -u)" -eq 0 ] || fail "run me as root (the packages and /usr/local/bin need it)"
+# shipped <file>: the content of an installed file, which a package may
+# have compressed.
+shipped() {
+    if [ -f "$1" ]; then cat "$1"; else gzip -dc "$1.gz"; fi
+}
+sha() { sha256sum | cut -d' ' -f1; }
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+# Control characters (an escape sequence for the terminal among them) of
+# what another user's step prints never reach root's terminal.
+clean() { LC_ALL=C tr -d '\000-\010\013-\037\177'; }
+
+# record <kind> <checksum or target> <path>: what the setup placed, for --remove.
+record() {
+    [ -d "$state" ] || mkdir -m 755 "$state"
+    [ -f "$placed" ] && grep -qxF -- "$1 $2 $3" "$placed" && return 0
+    printf '%s %s %s\n' "$1" "$2" "$3" >>"$placed"
+}
+recorded() {
+    [ -f "$placed" ] && awk -v k="$1" -v p="$2" '$1 == k && $3 == p { f = 1 } END { exit !f }' "$placed"
+}
+
+if [ "$remove" = yes ]; then
+    [ -f "$placed" ] || {
+        echo "Nothing to take away: $placed records nothing the setup placed."
+        exit 0
+    }
+    left=$(mktemp)
+    # The newest first: the crontab before the user it belongs to.
+    sed -n '1!G;h;$p' "$placed" | while read -r kind what path; do
+        case $kind in
+        file)
+            if [ ! -e "$path" ] && [ ! -L "$path" ]; then
+                echo "gone already: $path"
+            elif [ -f "$path" ] && [ ! -L "$path" ] && [ "$(sha <"$path")" = "$what" ]; then
+                rm -f -- "$path"
+                echo "removed $path"
+            else
+                echo "kept $path: changed since the setup placed it"
+                echo "$kind $what $path" >>"$left"
+            fi
+            ;;
+        crontab)
+            if ! crontab -l -u "$path" >/dev/null 2>&1; then
+                echo "gone already: the crontab of $path"
+            elif [ "$(crontab -l -u "$path" | sha)" = "$what" ]; then
+                crontab -r -u "$path"
+                echo "removed the crontab of $path"
+            else
+                echo "kept the crontab of $path: changed since the setup installed it (crontab -r -u $path takes it away)"
+                echo "$kind $what $path" >>"$left"
+            fi
+            ;;
+        link)
+            if [ -L "$path" ] && [ "$(readlink -- "$path")" = "$what" ]; then
+                rm -f -- "$path"
+                echo "removed $path"
+            elif [ -e "$path" ] || [ -L "$path" ]; then
+                echo "kept $path: changed since the setup placed it"
+                echo "$kind $what $path" >>"$left"
+            else
+                echo "gone already: $path"
+            fi
+            ;;
+        folder)
+            # The folder holds the one file the schedule writes there; once
+            # the collector's link is gone nothing reads it.
+            if [ -d "$path" ] && [ ! -L "$path" ]; then
+                [ -d "$path/moxbrel.prom" ] || rm -f -- "$path/moxbrel.prom"
+                if rmdir -- "$path" 2>/dev/null; then
+                    echo "removed $path"
+                else
+                    echo "kept $path: it holds more than moxbrel.prom"
+                    echo "$kind $what $path" >>"$left"
+                fi
+            fi
+            ;;
+        user)
+            if [ "$remove_user" = no ]; then
+                echo "kept the user $path, whom the setup created (--remove --user takes it away)"
+                echo "$kind $what $path" >>"$left"
+            elif ! getent passwd "$path" >/dev/null; then
+                echo "gone already: the user $path"
+            elif deluser "$path" 2>&1 | clean; [ -z "$(getent passwd "$path")" ]; then
+                echo "removed the user $path (its home folder stays)"
+            else
+                echo "kept the user $path: deluser failed"
+                echo "$kind $what $path" >>"$left"
+            fi
+            ;;
+        esac
+    done
+    if [ -s "$left" ]; then
+        sed -n '1!G;h;$p' "$left" >"$placed"
+    else
+        rm -f "$placed"
+        rmdir "$state" 2>/dev/null || true
+    fi
+    rm -f "$left"
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $name's"
+    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
+    exit 0
+fi
+
 for f in "$share/index.htm" "$examples/sensors-wrapper" "$examples/sensors.d/moxbrel.conf" \
     "$examples/crontab"; do
-    [ -f "$f" ] || fail "$f is missing: install the programs first (cmake --install, or the .deb), or set PREFIX"
+    [ -f "$f" ] || [ -f "$f.gz" ] ||
+        fail "$f is missing: install the programs first (cmake --install, or the .deb), or set PREFIX"
 done
 
-# The project's user owns /home/tovik; root or nobody there is refused.
-if [ ! -d "$home" ] || [ -L "$home" ]; then
-    fail "$home is missing: create the project's user first (adduser tovik)"
+# The project's user owns /home/tovik. On a fresh machine neither is there
+# yet, and the setup creates both.
+if [ ! -e "$home" ] && [ ! -L "$home" ] && ! getent passwd "$name" >/dev/null; then
+    command -v adduser >/dev/null || fail "adduser is missing: apt-get install adduser, then run me again"
+    adduser --disabled-password --gecos '' "$name" 2>&1 | clean
+    getent passwd "$name" >/dev/null || fail "adduser could not create the user $name"
+    record user - "$name"
+    echo "created the user $name"
+fi
+if [ -L "$home" ]; then
+    fail "$home is a link; I do not follow it"
+elif [ ! -d "$home" ]; then
+    group=$(id -gn "$name" 2>/dev/null || echo "$name")
+    fail "$home is missing, though the user $name exists: make it with
+    install -d -o $name -g $group -m 755 $home"
 fi
 uid=$(stat -c %u "$home")
 gid=$(stat -c %g "$home")
-user=$(stat -c %U "$home")
-[ "$uid" -ne 0 ] || fail "$home is owned by root: it must belong to the project's user"
+if [ "$uid" -eq 0 ]; then
+    if getent passwd "$name" >/dev/null; then
+        fail "$home is owned by root: it must belong to the project's user; give it to $name with
+    chown $name:$(id -gn "$name") $home"
+    fi
+    fail "$home is owned by root: it must belong to the project's user; create $name and give it the folder with
+    adduser --disabled-password --gecos '' --no-create-home $name && chown $name:$name $home"
+fi
+user=$(getent passwd "$uid" | cut -d: -f1)
+[ -n "$user" ] || fail "$home belongs to uid $uid, which has no account: create it, or chown $home"
+group=$(getent group "$gid" | cut -d: -f1)
+group=${group:-$gid}
 
 missing=
-for p in net-tools lm-sensors; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-        missing="$missing $p"
+for p in net-tools lm-sensors cron; do
+    installed "$p" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
+if [ ! -f /usr/sbin/sendmail ] || [ ! -x /usr/sbin/sendmail ]; then
+    echo "note: no mail transfer agent is installed (no /usr/sbin/sendmail), so cron throws the"
+    echo "      programs' messages away: install one (apt-get install exim4-daemon-light), or"
+    echo "      run the schedule by the systemd units instead, whose messages reach the journal"
+fi
+
+# The steps that run as the project's user, one shell script; as_user picks
+# the step by its first argument.
+user_steps='
+set -eu
+umask 022
+step=$1
+shift
+case $step in
+folders)
+    mkdir -p "$1/data"
+    for d in "$1" "$1/data"; do
+        [ -w "$d" ] || {
+            echo "machine-setup: $d is not writable by its user: as root, chown $USER:$2 $d"
+            exit 3
+        }
+    done
+    ;;
+template)
+    # The sample template comes on standard input.
+    t=$1
+    if [ -e "$t" ] || [ -L "$t" ]; then
+        echo "kept $t"
+        exit 0
+    fi
+    tmp=$(mktemp "$t.XXXXXX")
+    trap "rm -f \"\$tmp\"" EXIT
+    cat >"$tmp"
+    chmod 644 "$tmp"
+    if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
+    ;;
+mend)
+    # mend <file> <mode> <size> <checksum> <self|input>: a copy of the
+    # root-owned file, read by the user or handed over on standard input,
+    # renamed over it once it holds exactly the bytes root saw.
+    f=$1 mode=$2 size=$3 sum=$4
+    tmp=$(mktemp "${f%/*}/.${f##*/}.XXXXXX")
+    trap "rm -f \"\$tmp\"" EXIT
+    if [ "$5" = self ]; then cat <"$f" >"$tmp"; else cat >"$tmp"; fi
+    [ "$(wc -c <"$tmp")" -eq "$size" ] && [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
+        echo "machine-setup: $f changed while it was copied; run me again"
+        exit 3
+    }
+    chmod "$mode" "$tmp"
+    mv -f -T "$tmp" "$f"
+    echo "mended $f: it was root'"'"'s, left by a run as root; now it is $USER'"'"'s"
+    ;;
+oldnames)
+    t=$1
+    [ -f "$t" ] && grep -q -e "net1\.bmp" -e "net2\.bmp" -e "temp\.bmp" "$t" || exit 0
+    cat <<EOF
+note: the template $t still shows net1.bmp, net2.bmp or
+      temp.bmp, which the schedule no longer writes: the page would look live with
+      frozen pictures. The template is yours and is kept; to show the .png pictures:
+    setsid -w runuser -u $USER -- sed -i "s/\\(net1\\|net2\\|temp\\)\\.bmp/\\1.png/g" $t </dev/null 2>&1 | cat
+EOF
+    ;;
+promfile)
+    f=$1
+    [ -e "$f" ] || [ -L "$f" ] || : >"$f"
+    ;;
+cycle)
+    # The shipped crontab on standard input: its settings, then each of its
+    # commands once, in its order, as cron would run them.
+    cd
+    commands=
+    while IFS= read -r line; do
+        case $line in
+        "" | \#* | @*) ;;
+        *=*)
+            var=${line%%=*}
+            case $var in
+            "" | [0-9]* | *[!A-Za-z0-9_]*) ;;
+            *) export "$var=${line#*=}" ;;
+            esac
+            ;;
+        *)
+            command=$(printf "%s\n" "$line" |
+                sed "s/^[[:space:]]*\\([^[:space:]]\\{1,\\}[[:space:]]\\{1,\\}\\)\\{5\\}//")
+            commands="$commands$command
+"
+            ;;
+        esac
+    done
+    failed=0
+    while IFS= read -r command; do
+        [ -n "$command" ] || continue
+        /bin/sh -c "$command" </dev/null || {
+            echo "machine-setup: the cycle'"'"'s \"$command\" ended with status $?"
+            failed=1
+        }
+    done <<EOF
+$commands
+EOF
+    exit $failed
+    ;;
+esac'
+
+# Runs its arguments with no descriptor open but 0, 1 and 2: whatever root's
+# shell was handed (past 9, where sh cannot name them) stays with root.
+only_012='for fd in /proc/$$/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -le 2 ] || eval "exec $fd>&-"
+done 2>/dev/null
+exec "$@"'
+
+# as_user <step> <arguments...>: one of the steps above as the project's
+# user, in a session of its own (setsid, so no controlling terminal), its
+# input what the caller redirects (a file or a pipe, never a terminal), its
+# output through a pipe that this side copies, cleaned, and no other
+# descriptor. So no process of the user's, attached to the step, finds
+# root's terminal to push input into.
+as_user() {
+    {
+        status=$({ {
+            bash -c "$only_012" bash setsid -w setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+                env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/sh \
+                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&-
+            echo $? >&3
+        } | clean >&4; } 3>&1)
+    } 4>&1
+    return "${status:-1}"
+}
 
 # place <source> <destination> <mode>: a copy of source at destination
 # unless anything (a file, a folder, a link, even a dangling one) is there.
 place() {
     if [ -e "$2" ] || [ -L "$2" ]; then
+        # An earlier setup placed the shipped file without a record.
+        if [ -f "$2" ] && [ ! -L "$2" ] && ! recorded file "$2" &&
+            [ "$(sha <"$2")" = "$(shipped "$1" | sha)" ]; then
+            record file "$(sha <"$2")" "$2"
+        fi
         echo "kept $2"
         return
     fi
     tmp=$(mktemp "$(dirname "$2")/.moxbrel.XXXXXX")
-    cat "$1" >"$tmp"
+    shipped "$1" >"$tmp"
     chmod "$3" "$tmp"
-    if ln -T "$tmp" "$2" 2>/dev/null; then echo "placed $2"; else echo "kept $2"; fi
+    if ln -T "$tmp" "$2" 2>/dev/null; then
+        record file "$(sha <"$tmp")" "$2"
+        echo "placed $2"
+    else
+        echo "kept $2"
+    fi
     rm -f "$tmp"
 }
 
@@ -88,6 +425,7 @@ place "$examples/sensors.d/moxbrel.conf" /etc/sensors.d/moxbrel.conf 644
 
 folder /var/www
 folder /var/www/htdocs
+web_ours=yes
 if [ -L "$web" ]; then
     fail "$web is a link; I do not follow it"
 elif [ ! -d "$web" ]; then
@@ -95,50 +433,148 @@ elif [ ! -d "$web" ]; then
     chown -h "$uid:$gid" "$web"
     echo "made $web for $user"
 elif [ "$(stat -c %u "$web")" -ne "$uid" ]; then
-    echo "note: $web is not $user's; the schedule needs to write there (chown $user $web)"
+    web_ours=no
+    echo "note: $web is not $user's; the schedule needs to write there:"
+    echo "    chown $user:$group $web"
 fi
 
-# The programs' scratch files in /tmp are made anew by every run, which
-# renames a fresh file over each name. In sticky /tmp a file of another
-# owner (left by a root schedule, or planted) cannot be replaced, and every
-# run of the user's would fail: such a file, or a link, goes; rm never
-# follows a link.
+# The programs' scratch files in /tmp are made anew by every run. In sticky
+# /tmp one of another owner (left by a root run, or planted) cannot be
+# replaced: such a file, link or folder goes (rm never follows a link).
 for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.txt; do
     if { [ -e "$f" ] || [ -L "$f" ]; } && [ "$(stat -c %u "$f")" -ne "$uid" ]; then
-        rm -f "$f"
+        rm -rf --one-file-system -- "$f"
         echo "removed $f, left by another user"
     fi
 done
 
 # The home folder is the user's: what is done there is done as the user.
-cd /
-setpriv --reuid="$uid" --regid="$gid" --clear-groups env -i PATH=/usr/bin:/bin sh -eu -c '
-    mkdir -p "$1/develop/moxbrel/data"
-    for d in "$1/develop/moxbrel" "$1/develop/moxbrel/data"; do
-        [ -w "$d" ] || { echo "machine-setup: $d is not writable by its user: chown it" >&2; exit 1; }
-    done
-    t=$1/develop/moxbrel/data/index.htm
-    if [ -e "$t" ] || [ -L "$t" ]; then
-        echo "kept $t"
+as_user folders "$project" "$group" || exit 1
+shipped "$share/index.htm" | as_user template "$project/data/index.htm"
+
+# root_read <file>: the bytes of a file in one of the user's folders that the
+# user cannot read. The folder is entered without links on the way (pwd -P
+# must give its path back), the file opened without following a link and
+# without waiting on a FIFO.
+root_read() (
+    cd -P -- "${1%/*}" 2>/dev/null && [ "$(pwd -P)" = "${1%/*}" ] || exit 1
+    exec dd if="${1##*/}" iflag=nofollow,nonblock bs=65536 status=none
+)
+
+# mend <file>: a file that a run as root left at one of the panel's names,
+# which the user's runs cannot write. Only a plain root-owned file with no
+# other link to it is mended; the user makes the copy and renames it over.
+mend() {
+    f=$1
+    info=$(stat -c '%u:%g:%h:%a:%s:%F' -- "$f" 2>/dev/null) || return 0
+    IFS=: read -r fuid fgid links mode size kind <<EOF
+$info
+EOF
+    case $kind in regular*file) ;; *) return 0 ;; esac
+    [ "$fuid" -ne "$uid" ] || return 0
+    if [ "$fuid" -ne 0 ]; then
+        echo "left $f: it belongs to $(stat -c %U -- "$f") (uid $fuid), not to $user"
+        return 0
+    fi
+    if [ "$links" -ne 1 ]; then
+        echo "left $f: root's, with $links names; remove it or give it to $user"
+        return 0
+    fi
+    if ! root_read "$f" >/dev/null 2>&1; then
+        echo "left $f: root's, but its folder is reached through a link; give it to $user by hand"
+        return 0
+    fi
+    m=$((0$mode))
+    new=$(printf '%o' $((m & 0755)))
+    if [ $((m & 4)) -ne 0 ] || { [ $((m & 040)) -ne 0 ] && [ "$fgid" -eq "$gid" ]; }; then
+        sum=$(root_read "$f" | sha)
+        as_user mend "$f" "$new" "$size" "$sum" self </dev/null || true
     else
-        tmp=$(mktemp "$t.XXXXXX")
-        cat >"$tmp"
-        chmod 644 "$tmp"
-        if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
-        rm -f "$tmp"
-    fi' sh "$home" <"$share/index.htm"
+        sum=$(root_read "$f" | sha)
+        root_read "$f" | as_user mend "$f" "$new" "$size" "$sum" input || true
+    fi
+}
 
-cat <<EOF
+for f in netst.log tempst.log data/index.htm; do
+    mend "$project/$f"
+done
+if [ "$web_ours" = yes ]; then
+    for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
+        mend "$web/$f"
+    done
+fi
 
-Done. Check that /usr/local/bin/sensors prints the four readings the panel
-reads, "CPU Temp", "M/B Temp", "temp3" and "CPU Fan", with the values that
-/usr/bin/sensors shows for them (adapt /etc/sensors.d/moxbrel.conf
-otherwise), then install the schedule for $user:
+# A template kept from before the pictures became PNG shows pictures that
+# no longer change.
+if ! shipped "$examples/crontab" | grep -v '^#' | grep -q -e 'net1\.bmp' -e 'net2\.bmp' -e 'temp\.bmp'; then
+    as_user oldnames "$project/data/index.htm" || true
+fi
 
-    crontab -u $user $examples/crontab
+# The node exporter's textfile collector reads *.prom in its root-owned
+# folder. The user gets a folder of its own inside it, which the collector
+# does not read, and root links moxbrel.prom to the one file there: the user
+# publishes by writing that file (mxexport -o renames a fresh one over it),
+# and nothing else of the exporter's changes.
+if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter" ]; then
+    mine=$exporter/moxbrel
+    if [ ! -e "$mine" ] && [ ! -L "$mine" ]; then
+        mkdir -m 755 "$mine"
+        chown -h "$uid:$gid" "$mine"
+        record folder - "$mine"
+        echo "made $mine for $user"
+    fi
+    if [ -d "$mine" ] && [ ! -L "$mine" ] && [ "$(stat -c %u "$mine")" -eq "$uid" ]; then
+        as_user promfile "$mine/moxbrel.prom" || true
+        if [ ! -e "$exporter/moxbrel.prom" ] && [ ! -L "$exporter/moxbrel.prom" ]; then
+            ln -s moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
+            record link moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
+            echo "placed $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
+        fi
+        echo "note: the node exporter publishes what $user writes to $mine/moxbrel.prom"
+        echo "      (mxexport -o $mine/moxbrel.prom: the crontab's commented line)"
+    else
+        echo "note: $mine is not $user's folder; the node exporter's part is left out"
+    fi
+fi
 
-(that replaces any crontab $user has; merge by hand with "crontab -u $user -e"
-otherwise). Its lines:
+if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
+    grep -q -e netsampler -e tempsampler -e statuspage -e netchart -e tempchart; then
+    echo "note: root's crontab runs programs of the panel: take those lines out (crontab -e)"
+fi
+
+shipped_sum=$(shipped "$examples/crontab" | sha)
+units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null || true)
+if [ -n "$units" ]; then
+    echo "no crontab installed: the systemd units of the panel run the schedule"
+elif crontab -l -u "$user" >/dev/null 2>&1; then
+    if [ "$(crontab -l -u "$user" | sha)" = "$shipped_sum" ]; then
+        recorded crontab "$user" || record crontab "$shipped_sum" "$user"
+        echo "kept the crontab of $user: the shipped one"
+    else
+        cat <<EOF
+kept the crontab of $user; the shipped one is $examples/crontab, merge its
+lines by hand with "crontab -u $user -e":
 
 EOF
-grep -v '^#' "$examples/crontab"
+        shipped "$examples/crontab" | grep -v '^#'
+    fi
+else
+    shipped "$examples/crontab" | crontab -u "$user" -
+    record crontab "$(crontab -l -u "$user" | sha)" "$user"
+    echo "installed the shipped crontab for $user"
+fi
+
+# One cycle now, so the page and its pictures are there with real readings
+# rather than at the schedule's next turn.
+echo "Running the schedule once as $user:"
+if shipped "$examples/crontab" | as_user cycle; then
+    echo "Done: the page is $web/index.htm."
+else
+    echo "Done, but a step of the cycle failed (above)."
+fi
+cat <<EOF
+
+Check that /usr/local/bin/sensors prints the four readings the panel reads,
+"CPU Temp", "M/B Temp", "temp3" and "CPU Fan", with the values that
+/usr/bin/sensors shows for them (adapt /etc/sensors.d/moxbrel.conf otherwise).
+EOF

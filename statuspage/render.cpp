@@ -1,5 +1,7 @@
 #include "statuspage/render.h"
 
+#include <algorithm>
+
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/replace.h"
@@ -8,6 +10,31 @@
 #include "statuspage/probes.h"
 
 namespace statuspage {
+namespace {
+
+// The tools' text (a traffic line, a sensor label) is data, never markup.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+}  // namespace
 
 std::optional<std::string> RenderLine(std::string_view line, PChain list) {
     std::size_t marker = line.find("###");
@@ -24,10 +51,20 @@ std::optional<std::string> RenderLine(std::string_view line, PChain list) {
     if (open == std::string_view::npos) return std::nullopt;
 
     std::string_view key = line.substr(open + 1, i - open - 1);
-    std::string rendered(line.substr(0, marker));
-    rendered += GetValue(list, key);
-    rendered += line.substr(i + 1);
-    return common::ShortString(rendered);
+    const std::string value = GetValue(list, key);
+    std::string joined(line.substr(0, marker));
+    joined += value;
+    joined += line.substr(i + 1);
+    // Cut as the plain text, then the value's part of what is left escaped:
+    // the cut never splits an entity, and a value without those four
+    // characters comes out as it went in.
+    const std::string_view cut = common::CutShort(joined);
+    const std::size_t value_start = std::min(cut.size(), marker);
+    const std::size_t value_end = std::min(cut.size(), marker + value.size());
+    std::string rendered(cut.substr(0, value_start));
+    AppendEscaped(rendered, cut.substr(value_start, value_end - value_start));
+    rendered += cut.substr(value_end);
+    return rendered;
 }
 
 void RenderPage(const std::string& page_name, const std::string& collected_name) {

@@ -9,7 +9,9 @@
 namespace statuspage {
 
 // The page line for one template line: its first marker replaced by the
-// value of its key. No value when the marker is malformed.
+// value of its key, the line cut to 255 characters, and then the part of it
+// that came from the value HTML-escaped (& < > " as entities), so the line
+// may grow past 255. No value when the marker is malformed.
 std::optional<std::string> RenderLine(std::string_view line, PChain list);
 
 void RenderPage(const std::string& page_name, const std::string& collected_name);

@@ -76,7 +76,11 @@ namespace {
         return true;
     }
     std::int32_t stamp, t1, t2, t3;
-    if (!CheckTemperatureLine(log.ReadLine(), stamp, t1, t2, t3)) return false;
+    // A last line without its end is refused whatever it holds: it may be a
+    // write cut short by a full disk, whose torn last field would still pass.
+    // (The usual line is taken only with its LF.)
+    std::string_view line = log.ReadLine();
+    if (!log.Ended() || !CheckTemperatureLine(line, stamp, t1, t2, t3)) return false;
     r = {stamp, {t1, t2, t3}};
     return true;
 }

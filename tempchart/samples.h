@@ -42,7 +42,8 @@ inline constexpr std::int32_t PastLastSample = -1;
 inline constexpr std::int32_t NoSampleNear = -2;
 
 // Reads the next line of the log and checks it as CheckTemperatureLine does,
-// taking the usual line in place.
+// taking the usual line in place. A last line without its end is refused: it
+// may be a write cut short.
 bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
                           std::int32_t& t2, std::int32_t& t3);
 

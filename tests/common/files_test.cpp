@@ -40,9 +40,21 @@ TEST(AppendLogLine, CreatesAppendsAndMendsATornEnd) {
     common::AppendLogLine(log, "4 5 6");
     EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5 6\n");
 
-    sandbox::WriteFile(log, "1 2 3\n4 5");
-    common::AppendLogLine(log, "7 8 9");
-    EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5\n7 8 9\n");
+    // A torn last line gets a blank and a line feed, which make it a line
+    // that no reader takes; one that ends at a CR has its end already.
+    const struct {
+        const char* before;
+        const char* after;
+    } mends[] = {
+        {"1 2 3\n4 5", "1 2 3\n4 5 \n7 8 9\n"},   {"1 2 3\n4 5 6", "1 2 3\n4 5 6 \n7 8 9\n"},
+        {"1 2 3\n4 5 ", "1 2 3\n4 5  \n7 8 9\n"}, {"1 2 3\r", "1 2 3\r\n7 8 9\n"},
+        {"1 2 3\r\n", "1 2 3\r\n7 8 9\n"},        {"", "7 8 9\n"},
+    };
+    for (const auto& m : mends) {
+        sandbox::WriteFile(log, m.before);
+        common::AppendLogLine(log, "7 8 9");
+        EXPECT_EQ(sandbox::ReadFile(log), m.after) << '"' << m.before << '"';
+    }
 }
 
 TEST(AppendLogLine, NewLogGetsTheBitsOfANewFile) {
@@ -115,7 +127,7 @@ TEST(AppendLogLine, ALockNobodyLetsGoDoesNotHoldTheSampleBack) {
     }
     ::close(other);
     ASSERT_EQ(done, pid) << "the append waited on the lock";
-    EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5\n7 8 9\n");
+    EXPECT_EQ(sandbox::ReadFile(log), "1 2 3\n4 5 \n7 8 9\n");
 }
 
 TEST(ReplacementFile, ReplacesAPlantedLinkWithoutFollowingIt) {

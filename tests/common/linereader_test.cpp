@@ -31,6 +31,27 @@ TEST(LineReader, SplitsLinesAtEveryBlockSize) {
     }
 }
 
+// Only a last line that the file ends in the middle of lacks its end; the
+// chart programs refuse such a line.
+TEST(LineReader, TellsWhetherALineHadItsEnd) {
+    for (const LineSplitCase& c : LineSplitCases()) {
+        const bool torn =
+            !c.content.empty() && !c.content.ends_with('\n') && !c.content.ends_with('\r');
+        for (std::size_t block : kLineSplitBlocks) {
+            TempDir dir;
+            sandbox::WriteFile(dir / "f", c.content);
+            common::File f = common::File::OpenRead(dir / "f");
+            common::LineReader reader(f, block);
+            for (std::size_t i = 0; i < c.lines.size(); ++i) {
+                reader.ReadLine();
+                EXPECT_EQ(reader.Ended(), !torn || i + 1 < c.lines.size())
+                    << "content of " << c.content.size() << " bytes, block " << block << ", line "
+                    << i;
+            }
+        }
+    }
+}
+
 TEST(LineReader, ReadingPastTheEndGivesEmptyLines) {
     TempDir dir;
     sandbox::WriteFile(dir / "f", "one");

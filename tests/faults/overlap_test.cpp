@@ -65,7 +65,9 @@ TEST(Overlap, FiftySamplersAtOnceLeaveFiftyWholeLines) {
             ASSERT_EQ(lines.size(), old.size() + 50);
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 if (i < old.size()) {
-                    EXPECT_EQ(lines[i], old[i]);
+                    // The torn last line, mended once: with its blank.
+                    const bool torn = i + 1 == old.size() && !head.ends_with('\n');
+                    EXPECT_EQ(lines[i], old[i] + (torn ? " " : ""));
                 } else {
                     EXPECT_TRUE(std::regex_match(lines[i], c.line))
                         << "line " << i << ": " << lines[i];

@@ -128,8 +128,9 @@ TEST(SamplerFaults, AFullDiskIsReportedAndTheNextSampleStandsOnItsOwnLine) {
         ASSERT_GT(after.size(), seed.size() + 8);
         EXPECT_EQ(after.substr(0, seed.size()), seed);
         std::string rest = after.substr(seed.size());  // torn head, its mend, the next sample
-        EXPECT_TRUE(std::regex_match(rest.substr(0, 7), std::regex("[0-9]{6}\n"))) << rest;
-        std::string next = rest.substr(7);
+        // The mend's blank makes the torn head a line that no reader takes.
+        EXPECT_TRUE(std::regex_match(rest.substr(0, 8), std::regex("[0-9]{6} \n"))) << rest;
+        std::string next = rest.substr(8);
         ASSERT_FALSE(next.empty());
         EXPECT_EQ(next.back(), '\n');
         next.pop_back();

@@ -171,10 +171,49 @@ TEST_F(CountingColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) 
     EXPECT_EQ(TrafficChart[399][110], 0u);  // no band
 }
 
-TEST_F(CountingColumns, ACountBeyond32BitsEndsTheRun) {
-    // -5 is no failed reading: only -1 marks one.
-    chart_state::UseSamples({{Moment(9), -5, 0}, {Moment(10), 2147483647, 0}});
+struct ExtremeCountCase {
+    int minutes;
+    std::int32_t rx_before, tx_before, rx_now, tx_now;
+    std::int32_t receive, transmit;  // what the column counts
+};
+
+// Accepted counters at the ends of 32 bits: a difference beyond 32 bits is
+// counted in 64 and capped as any other (a fall counts 1 byte). -5 and the
+// rest are no failed reading: only -1 marks one.
+TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -2147483647 - 1;
+    const ExtremeCountCase cases[] = {
+        {1, -5, 0, kMax, 0, 60'000'000, 1}, {1, kMin, kMin, kMax, kMax, 60'000'000, 7'680'000},
+        {1, kMax, kMax, kMin, kMin, 1, 1},  {1, 0, kMin, 5000, 0, 5000, 7'680'000},
+        {1, kMin, 0, kMin + 7, 0, 7, 1},    {15, kMin, kMin, kMax, kMax, 900'000'000, 115'200'000},
+        {15, kMax, 0, kMin, 0, 1, 1},
+    };
+    for (const ExtremeCountCase& c : cases) {
+        const std::int32_t s = c.minutes * 60;
+        chart_state::Reset(c.minutes);
+        chart_state::UseSamples(
+            {{Moment(9, s), c.rx_before, c.tx_before}, {Moment(10, s), c.rx_now, c.tx_now}});
+        CountTrafficColumns(kNow);
+        EXPECT_EQ(ColumnMarks[10], ColumnMark::Value);
+        EXPECT_EQ(ColumnTraffic[10].Receive, c.receive)
+            << c.rx_before << " then " << c.rx_now << ", " << c.minutes << "-minute columns";
+        EXPECT_EQ(ColumnTraffic[10].Transmit, c.transmit)
+            << c.tx_before << " then " << c.tx_now << ", " << c.minutes << "-minute columns";
+    }
+}
+
+// What is still held to 32 bits: the column width and the caps, which no
+// log line changes; past them the run ends (EOVERFLOW).
+TEST_F(CountingColumns, AWidthOrCapBeyond32BitsEndsTheRun) {
+    chart_state::UseSamples(Steady(-1, 599, 6000, 600));
+    TrafficColumnMinutes = 35'791'395;  // 2,147,483,700 seconds
     EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
+    TrafficColumnMinutes = 36;  // 2,160 seconds of 1,000,000 bytes
+    EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
+    TrafficColumnMinutes = 15;
+    CountTrafficColumns(kNow);
+    EXPECT_EQ(TrafficColumnSeconds, 900);
 }
 
 TEST_F(CountingColumns, ThePeakIsTheLargestCountAndAtLeastOne) {

@@ -145,6 +145,68 @@ TEST_F(NetChart, LinesThatFailTheCheckLeaveNoTrace) {
     EXPECT_NE(Chart().out, clean);  // the good lines do show
 }
 
+// SamplerLog() with `line` (and its LF) in place of `replaced` lines from the
+// sample `minutes` before the moment on, or before all of it (minutes 0) or
+// after all of it (minutes -1).
+std::string WithLine(const std::string& line, int minutes, int replaced = 0) {
+    const std::string log = SamplerLog();
+    if (minutes == 0) return line + '\n' + log;
+    if (minutes < 0) return log + line + '\n';
+    std::size_t at = log.find(std::to_string(kNow - 60 * minutes) + ' ');
+    std::size_t end = at;
+    for (int i = 0; i < replaced; ++i)
+        end = log.find('\n', end) + 1;
+    return log.substr(0, at) + line + '\n' + log.substr(end);
+}
+
+struct ExtremeCase {
+    const char* what;
+    std::string log;
+    std::string stand_in;  // the same log with a value as telling, not as far out
+};
+
+// One accepted line at the ends of 32 bits, where the lookup or a column's
+// counter difference once overflowed and ended every run: the chart is drawn,
+// the same as with a stand-in value that lies as far off for the chart but
+// well inside 32 bits.
+TEST_F(NetChart, AnExtremeLineAnywhereStillGivesThePicture) {
+    const std::string in_window = std::to_string(kNow - 60 * 300);
+    const ExtremeCase cases[] = {
+        {"the latest stamp last", WithLine("2147483647 0 0", -1), WithLine("2147400000 0 0", -1)},
+        {"the latest stamp in the middle", WithLine("2147483647 0 0", 300),
+         WithLine("2147400000 0 0", 300)},
+        {"the earliest stamp first", WithLine("-2147483648 0 0", 0), WithLine("0 0 0", 0)},
+        {"a far early stamp first", WithLine("-2000000000 0 0", 0), WithLine("0 0 0", 0)},
+        {"the earliest stamp in the middle", WithLine("-2147483648 0 0", 300),
+         WithLine("0 0 0", 300)},
+        {"the earliest stamp last", WithLine("-2147483648 0 0", -1), WithLine("0 0 0", -1)},
+        {"the lowest counters", WithLine(in_window + " -2147483648 -2147483648", 300, 1),
+         WithLine(in_window + " -1500000000 -1500000000", 300, 1)},
+        {"the highest counters", WithLine(in_window + " 2147483647 2147483647", 300, 1),
+         WithLine(in_window + " 2000000000 2000000000", 300, 1)},
+    };
+    const std::string plain = [] {
+        sandbox::WriteFile(Log(), SamplerLog());
+        return Chart().out;
+    }();
+    for (const ExtremeCase& c : cases) {
+        for (std::vector<std::string> args : {std::vector<std::string>{}, {"2"}}) {
+            sandbox::WriteFile(Log(), c.stand_in);
+            sandbox::RunResult expected = Chart(args);
+            ASSERT_EQ(expected.status, 0) << c.what << ": " << expected.out.substr(0, 80);
+            sandbox::WriteFile(Log(), c.log);
+            sandbox::RunResult r = Chart(args);
+            EXPECT_EQ(r.status, 0) << c.what;
+            EXPECT_EQ(r.out.substr(0, 2), "BM") << c.what << ": " << r.out.substr(0, 80);
+            EXPECT_TRUE(r.out == expected.out)
+                << c.what << ", " << args.size() << " parameters: not the stand-in's picture";
+        }
+    }
+    // The line changes the picture where it lies among the window's samples.
+    sandbox::WriteFile(Log(), cases[6].log);
+    EXPECT_NE(Chart().out, plain);
+}
+
 TEST_F(NetChart, AnEmptyLogStillGivesAPicture) {
     sandbox::WriteFile(Log(), "");
     sandbox::RunResult r = Chart({"2"});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/linereader.h"
+#include "common/logappend.h"
 #include "netchart/plainline.h"
 #include "tests/netchart/chart_state.h"
 #include "tests/support/sandbox.h"
@@ -221,7 +222,7 @@ std::vector<TrafficSample> Samples(int from, int to) {
 TEST(ReadTrafficSamples, KeepsAcceptedLinesInFileOrder) {
     std::string log = Lines(0, 5) + "bad line\n" + "1300 5 10\r\n" + "1360 6  12\r" +
                       "1420 7 14 \n" + "1420 7 14\n" + std::string(300, '1') + "\n" +
-                      "1480 8 16\n" + Lines(9, 20) + "2140 19";  // no final line feed
+                      "1480 8 16\n" + Lines(9, 20) + "2140 20 40";  // no final line feed
     std::vector<TrafficSample> expected = Samples(0, 20);
     EXPECT_EQ(Load(log, netchart::kTrafficCapacity), expected);
 }
@@ -246,6 +247,7 @@ TEST(ReadTrafficSamples, AFullTableKeepsTheNewestSamples) {
 TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
     const std::string refused[] = {
         "1797940800 123456",          // torn by a full disk: no line end
+        "1797940800 123456 1",        // torn in its last field, which still parses
         "1797940800 123456\n",        // two fields
         "1797940800 123456 -\n",      // a third field without digits
         "1797940800 5 2147483648\n",  // a counter past 32 bits, on the walk
@@ -260,7 +262,42 @@ TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
     }
 }
 
-// The accepted lines of `content` by the plain line check alone.
+// A sample whose write a full disk cut short, at every byte of it, in every
+// state of the table; then the next run's sample, after the sampler's mend,
+// and more samples, so that the quick parser sees the torn line too. Nothing
+// of the torn text is ever taken, neither before the mend nor after it.
+TEST(ReadTrafficSamples, ATornSampleIsNeverTakenAtAnyCut) {
+    const std::string torn_samples[] = {"1797940800 1636488 12345", "1797940800 -1 -1",
+                                        "1797940800 2147483647 1"};
+    const TrafficSample later[] = {{1797940860, 1700000, 13000}, {1797940920, 1800000, 14000}};
+    for (const std::string& sample : torn_samples) {
+        for (std::size_t cut = 1; cut <= sample.size(); ++cut) {
+            TempDir dir;
+            const std::string log = dir / "netst.log";
+            sandbox::WriteFile(log, Lines(0, 6) + sample.substr(0, cut));
+            for (std::int32_t capacity : {3, 6, 7, 12}) {
+                EXPECT_EQ(Load(sandbox::ReadFile(log), capacity),
+                          Samples(std::max(0, 6 - capacity), 6))
+                    << '"' << sample.substr(0, cut) << "\" unmended, capacity " << capacity;
+            }
+            for (const TrafficSample& s : later)
+                common::AppendLogLine(log, std::to_string(s.Stamp) + ' ' +
+                                               std::to_string(s.RxBytes) + ' ' +
+                                               std::to_string(s.TxBytes));
+            for (std::int32_t capacity : {3, 8, 9, 12}) {
+                std::vector<TrafficSample> expected = Samples(0, 6);
+                expected.insert(expected.end(), std::begin(later), std::end(later));
+                expected.erase(expected.begin(),
+                               expected.end() - std::min<std::ptrdiff_t>(capacity, 8));
+                EXPECT_EQ(Load(sandbox::ReadFile(log), capacity), expected)
+                    << '"' << sample.substr(0, cut) << "\" mended, capacity " << capacity;
+            }
+        }
+    }
+}
+
+// The accepted lines of `content` by the plain line check alone; a last line
+// without its end is refused.
 std::vector<TrafficSample> PlainReading(const std::string& content) {
     TempDir dir;
     sandbox::WriteFile(dir / "netst.log", content);
@@ -268,8 +305,10 @@ std::vector<TrafficSample> PlainReading(const std::string& content) {
     common::LineReader reader(f);
     std::vector<TrafficSample> samples;
     TrafficSample s;
-    while (!reader.AtEnd())
-        if (netchart::ParseTrafficLine(reader.ReadLine(), s)) samples.push_back(s);
+    while (!reader.AtEnd()) {
+        std::string_view line = reader.ReadLine();
+        if (reader.Ended() && netchart::ParseTrafficLine(line, s)) samples.push_back(s);
+    }
     return samples;
 }
 
@@ -341,17 +380,24 @@ TEST(ReadTrafficSamples, ReadsALogThatCannotBeReadAgain) {
                   all[all.size() - 100 + static_cast<std::size_t>(i)]);
 }
 
-// A sampler may append to the log while the chart reads it; a last line
-// without its end then runs into the new line.
-TEST(ReadTrafficSamples, ALastLineWithoutAnEndStaysAsItWasRead) {
-    TempDir dir;
-    sandbox::WriteFile(dir / "netst.log", Lines(0, 100) + "7000 5 6");
-    common::File f = common::File::OpenRead(dir / "netst.log");
-    netchart::ReadTrafficSamples(f);
-    std::ofstream(dir / "netst.log", std::ios::app) << "7060 8 9\n";
-    ASSERT_EQ(netchart::TrafficSampleCount, 101);
-    EXPECT_EQ(netchart::TrafficSampleAt(100), (TrafficSample{7000, 5, 6}));
-    EXPECT_EQ(netchart::TrafficSampleAt(99), (TrafficSample{1000 + 60 * 99, 99, 198}));
+// A last line without its end may be a write cut short, or a sampler's line
+// not yet whole: refused, also once the log has grown it into another line
+// while the chart runs.
+TEST(ReadTrafficSamples, ALastLineWithoutAnEndIsRefused) {
+    for (const std::string& log : {Lines(0, 100) + "7000 5 6", Lines(0, 100) + "7000 5 6\r"}) {
+        TempDir dir;
+        sandbox::WriteFile(dir / "netst.log", log);
+        common::File f = common::File::OpenRead(dir / "netst.log");
+        netchart::ReadTrafficSamples(f);
+        std::ofstream(dir / "netst.log", std::ios::app) << "7\n7060 8 9\n";
+        const bool ended = log.ends_with('\r');
+        ASSERT_EQ(netchart::TrafficSampleCount, ended ? 101 : 100);
+        if (ended) {
+            EXPECT_EQ(netchart::TrafficSampleAt(100), (TrafficSample{7000, 5, 6}));
+        }
+        EXPECT_EQ(netchart::TrafficSampleAt(99), (TrafficSample{1000 + 60 * 99, 99, 198}));
+        EXPECT_EQ(netchart::TrafficSampleAt(0), (TrafficSample{1000, 0, 0}));
+    }
 }
 
 TEST(ReadTrafficSamples, ALogThatLostItsLinesEndsTheRun) {
@@ -451,12 +497,61 @@ TEST(FindTrafficSample, BisectsALongTable) {
     }
 }
 
-TEST(FindTrafficSample, AnOverflowOfTheLookupEndsTheRun) {
-    chart_state::Reset();
-    chart_state::UseSamples({{1000, 1, 1}, {2147483600, 2, 2}});
-    EXPECT_EXIT(netchart::FindTrafficSample(2000), ::testing::ExitedWithCode(EOVERFLOW), "");
-    chart_state::UseSamples({{-2147483600, 1, 1}, {1000, 2, 2}});
-    EXPECT_EXIT(netchart::FindTrafficSample(0), ::testing::ExitedWithCode(EOVERFLOW), "");
+struct ExtremeLookupCase {
+    int minutes;
+    std::vector<TrafficSample> samples;
+    std::int64_t moment;
+    std::int32_t found;
+};
+
+// Accepted stamps at the ends of 32 bits, first, last and in the middle (a
+// clock set wrong once), and moments beyond them: every lookup answers, as
+// the distances and bounds are worked out in 64 bits.
+TEST(FindTrafficSample, AnswersForStampsAtTheEndsOf32Bits) {
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -2147483647 - 1;
+    constexpr std::int32_t kNow = 1797940800;
+    const std::vector<TrafficSample> max_last = {{1000, 1, 1}, {kNow, 2, 2}, {kMax, 3, 3}};
+    const std::vector<TrafficSample> min_first = {{kMin, 1, 1}, {1000, 2, 2}, {kNow, 3, 3}};
+    const std::vector<TrafficSample> far_first = {{-2000000000, 1, 1}, {kNow, 2, 2}};
+    const std::vector<TrafficSample> min_between = {
+        {kNow - 60, 1, 1}, {kMin, 2, 2}, {kNow + 60, 3, 3}};
+    const ExtremeLookupCase cases[] = {
+        {1, max_last, kNow, 1},
+        {1, max_last, kNow + 60, 1},
+        {1, max_last, kNow + 61, NoSampleNear},
+        {1, max_last, kMax - 60, 2},
+        {1, max_last, kMax, 2},
+        {1, max_last, std::int64_t{kMax} + 60, 2},
+        {1, max_last, std::int64_t{kMax} + 61, NoSampleNear},
+        {15, max_last, std::int64_t{kMax} + 900, 2},
+        {1, min_first, kNow - 60, 2},
+        {1, min_first, 0, NoSampleNear},
+        {1, min_first, 1000 - 61, NoSampleNear},
+        {1, min_first, 1000 - 60, 1},
+        {1, min_first, kMin, 0},
+        {1, min_first, std::int64_t{kMin} - 60, 0},
+        {1, min_first, std::int64_t{kMin} - 61, NoSampleNear},
+        {15, min_first, std::int64_t{kMin} - 900, 0},
+        {15, min_first, -2147483000, 0},
+        {15, min_first, -2147482000, NoSampleNear},
+        {1, far_first, kNow - 60, 1},
+        {1, far_first, kNow - 61, NoSampleNear},
+        {1, far_first, -2000000000 + 60, 0},
+        // Out of order, the halving search lands beside the stray stamp,
+        // which is never the nearer one.
+        {1, min_between, kNow, 2},
+        {1, min_between, kNow + 60, 2},
+        {1, min_between, kNow - 60, NoSampleNear},  // the search has gone right
+        {1, min_between, kMin, NoSampleNear},
+    };
+    for (const ExtremeLookupCase& c : cases) {
+        chart_state::Reset(c.minutes);
+        chart_state::UseSamples(c.samples);
+        EXPECT_EQ(netchart::FindTrafficSample(c.moment), c.found)
+            << "first stamp " << c.samples.front().Stamp << ", last " << c.samples.back().Stamp
+            << ", moment " << c.moment << ", " << c.minutes << "-minute columns";
+    }
 }
 
 }  // namespace

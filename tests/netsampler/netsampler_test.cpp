@@ -85,7 +85,8 @@ TEST_F(NetSampler, ATornLastLineKeepsTheNewSampleOnItsOwnLine) {
     sandbox::FakeTool("ifconfig", "printf 'ppp0\\nRX bytes:7 TX bytes:8\\n'");
     sandbox::WriteFile(Log(), "100 1 2\n200 3");
     Sample();
-    EXPECT_EQ(sandbox::ReadFile(Log()), "100 1 2\n200 3\n" + kStamp + " 7 8\n");
+    // The blank makes the torn line one that no reader takes.
+    EXPECT_EQ(sandbox::ReadFile(Log()), "100 1 2\n200 3 \n" + kStamp + " 7 8\n");
 }
 
 TEST_F(NetSampler, AnUnwritableLogEndsTheRunByTheFailureConvention) {

@@ -8,10 +8,12 @@
 #       a private mount namespace where a tmpfs over /sys/class holds the
 #       hwmon folders of <tree> (copied in name order) and a tmpfs over
 #       /etc/sensors.d holds the label file <labels>;
-#   inns.sh setup <home owner uid:gid|none> <command...>
-#       a private mount namespace with empty tmpfs over /home, /usr/local
-#       and /etc/sensors.d, and no /var/www (a tmpfs over /var carries the
-#       machine's other /var folders), and /home/tovik owned as given.
+#   inns.sh setup <user|root|nohome|none> <command...>
+#       a private mount namespace where /etc, /var and /usr are overlays
+#       whose changes vanish with it, with empty folders over /home,
+#       /usr/local, /etc/sensors.d and /var/www; the users tovik (4242:4243)
+#       and eve (4244:4244) exist unless "none", and /home/tovik is there,
+#       owned by tovik ("user") or root ("root"), or missing.
 #
 # Exit status 77 with a message on standard output: the machine does not
 # allow it (not root, no unshare, no tun device); the caller skips.
@@ -53,41 +55,41 @@ hwmon)
         exec "$@"' sh "$tree" "$labels" "$@"
     ;;
 setup)
-    owner=$1
+    home=$1
     shift
     unshare -m true 2>/dev/null || skip "unshare -m does not work here"
-    # The folder that carries /var across is made (and removed) out here:
-    # inside, a tmpfs lies over it until the namespace ends.
+    grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
+        skip "no overlay file system here"
+    # The folder that holds the overlays' upper layers is made (and removed)
+    # out here: inside, a tmpfs lies over it until the namespace ends.
     keep=$(mktemp -d)
     status=0
     unshare -m sh -c '
         set -e
-        keep=$1 owner=$2
+        keep=$1 home=$2
         shift 2
         mount --make-rprivate /
-        mount -t tmpfs moxbrel "$keep"
-        mkdir "$keep/var"
-        mount --bind /var "$keep/var"
-        mount -t tmpfs moxbrel /var
-        for entry in "$keep"/var/* "$keep"/var/.[!.]*; do
-            name=${entry##*/}
-            [ "$name" != www ] || continue
-            if [ -L "$entry" ]; then
-                cp -P "$entry" /var/
-            elif [ -d "$entry" ]; then
-                mkdir "/var/$name"
-                mount --bind "$entry" "/var/$name"
-            fi
+        mount -t tmpfs -o mode=700 moxbrel "$keep"
+        for d in etc var usr; do
+            mkdir "$keep/$d" "$keep/$d.work"
+            mount -t overlay moxbrel -o "lowerdir=/$d,upperdir=$keep/$d,workdir=$keep/$d.work" "/$d"
         done
-        for d in /home /usr/local /etc/sensors.d; do
-            mount -t tmpfs moxbrel "$d"
+        mkdir -p /var/www /etc/sensors.d /usr/local
+        for d in /home /usr/local /etc/sensors.d /var/www; do
+            mount -t tmpfs -o mode=755 moxbrel "$d"
         done
         mkdir -p /usr/local/bin
-        if [ "$owner" != none ]; then
-            mkdir /home/tovik
-            chown "$owner" /home/tovik
+        if [ "$home" != none ]; then
+            groupadd -g 4243 tovik
+            useradd -u 4242 -g 4243 -d /home/tovik -M -s /bin/sh tovik
+            groupadd -g 4244 eve
+            useradd -u 4244 -g 4244 -d /nonexistent -M -s /bin/sh eve
         fi
-        exec "$@"' sh "$keep" "$owner" "$@" || status=$?
+        case $home in
+        user) install -d -o 4242 -g 4243 -m 755 /home/tovik ;;
+        root) install -d -o 0 -g 0 -m 755 /home/tovik ;;
+        esac
+        exec "$@"' sh "$keep" "$home" "$@" || status=$?
     rmdir "$keep"
     exit $status
     ;;

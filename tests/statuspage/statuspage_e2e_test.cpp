@@ -129,6 +129,34 @@ TEST_F(StatusPage, MissingOrPartialSensorReportGivesMinusOne) {
     }
 }
 
+// A tool's text reaches the page as text: a traffic line with markup in it
+// is escaped, in the old layout and in today's, and the template around it
+// stays markup.
+TEST_F(StatusPage, MarkupFromAToolReachesThePageAsText) {
+    const struct {
+        const char* what;
+        std::string report;
+        std::string net_line;
+    } cases[] = {
+        {"old layout", "ppp0 Link\nRX bytes:1 TX bytes:2 <script>alert(\"x\" & 1)</script>\n",
+         "RX bytes:1 TX bytes:2 &lt;script&gt;alert(&quot;x&quot; &amp; 1)&lt;/script&gt;"},
+        {"today's layout",
+         "ppp0: flags=4305<UP>\n  RX packets 1 bytes 5 <img src=x onerror=\"go()\">\n"
+         "  TX packets 1 bytes 6 </p>\n",
+         "RX packets 1 bytes 5 &lt;img src=x onerror=&quot;go()&quot;&gt;  "
+         "TX packets 1 bytes 6 &lt;/p&gt;"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sandbox::FakeTool("ifconfig", "cat <<'OUT'\n" + c.report + "OUT");
+        ASSERT_EQ(RunIt().status, 0) << c.what;
+        EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", c.net_line, "45\n32\n40\n2700\n"))
+            << c.what;
+        // The collected values keep the tool's text as it was.
+        EXPECT_NE(sandbox::ReadFile(Path("/tmp/collect.txt")).find("bytes"), std::string::npos);
+    }
+}
+
 TEST_F(StatusPage, InterfaceDownLeavesTheTrafficLineEmpty) {
     sandbox::FakeTool("ifconfig",
                       "echo 'ppp0: error fetching interface information: Device not found' >&2");

@@ -5,7 +5,8 @@
 
 // How a text file splits into lines: LF, CR or CR LF end a line, a line is
 // cut to 255 characters, a last line needs no end. Every reader of the
-// system's files must agree with this table.
+// system's files must agree with this table (the chart programs then refuse
+// a last line without its end, which may be a write cut short).
 struct LineSplitCase {
     std::string content;
     std::vector<std::string> lines;

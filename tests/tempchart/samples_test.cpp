@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logappend.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
@@ -97,17 +98,19 @@ class LoadTest : public ::testing::Test {
     }
 };
 
-// The loader takes the usual line where it lies; every line must come out as
-// the full check says, at the end of the log or followed by more.
+// The loader takes the usual line where it lies; every line with its end
+// must come out as the full check says, at the end of the log or followed by
+// more. A last line without its end (a write cut short) is refused.
 TEST_F(LoadTest, ReadsEveryLineAsTheCheckSays) {
     for (const auto& c : LineCases()) {
-        for (const std::string& log : {c.line + "\n", c.line, c.line + "\r\n1 2 3 4\n"}) {
+        for (const std::string& log : {c.line + "\n", c.line + "\r", c.line + "\r\n1 2 3 4\n"}) {
             std::vector<Report> got = Load(log);
             std::vector<Report> want;
             if (c.valid) want.push_back(c.report);
             if (log.ends_with("1 2 3 4\n")) want.push_back({1, {2, 3, 4}});
             EXPECT_EQ(got, want) << '"' << c.line << '"';
         }
+        EXPECT_EQ(Load(c.line), std::vector<Report>{}) << '"' << c.line << "\" without its end";
     }
 }
 
@@ -116,7 +119,7 @@ TEST_F(LoadTest, HandlesLineEndsLongLinesAndBadLines) {
     std::string cut_bad = "4 5 6 " + std::string(248, '0') + "x9";   // x is the 255th
     std::vector<Report> got =
         Load("10 1 2 3\r\n\r\n11 1 2 3\r12 1 2 3\n" + cut_valid + "\n" + cut_bad + "\n13 1 2 3\n" +
-             std::string(70000, '5') + "\n14 -1 2 3\n\n15 4 5 6");
+             std::string(70000, '5') + "\n14 -1 2 3\n\n15 4 5 6\n16 4 5 6");
     std::vector<Report> want = {{10, {1, 2, 3}}, {11, {1, 2, 3}}, {12, {1, 2, 3}},
                                 {1, {2, 3, 0}},  {13, {1, 2, 3}}, {15, {4, 5, 6}}};
     EXPECT_EQ(got, want);
@@ -154,6 +157,10 @@ TEST(ReadTemperatureSamples, ARejectedLineNeverChangesTheKeptSamples) {
         {"just full, two-field last line", 3, Lines(0, 3) + torn + "\n", {0, 1, 2}},
         {"wrapped, torn three-field last line", 3, Lines(0, 4) + "1700000000 41 31 ", {1, 2, 3}},
         {"wrapped twice exactly, then a torn line", 2, Lines(0, 4) + torn, {2, 3}},
+        {"wrapped, torn in the last field, which still parses",
+         3,
+         Lines(0, 4) + "1797897840 44 30 3",
+         {1, 2, 3}},
         {"rejected lines between, full",
          2,
          Lines(0, 1) + "1700000000 41 31 32 33\n" + Lines(1, 2) + "1700000000 -1 30 35\n" +
@@ -169,6 +176,39 @@ TEST(ReadTemperatureSamples, ARejectedLineNeverChangesTheKeptSamples) {
         for (int i : c.kept)
             want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
         EXPECT_EQ(Read(c.log, c.capacity), want) << c.what;
+    }
+}
+
+// A sample whose write a full disk cut short, at every byte of it, in every
+// state of the table; then the next run's samples, after the sampler's mend,
+// so that the usual line's quick path sees the torn line too. Nothing of the
+// torn text is ever taken, neither before the mend nor after it.
+TEST(ReadTemperatureSamples, ATornSampleIsNeverTakenAtAnyCut) {
+    const std::string torn_samples[] = {"1797897780 45 32 40", "1797897780 5 32 7",
+                                        "1797897780 45 32 100"};
+    for (const std::string& sample : torn_samples) {
+        for (std::size_t cut = 1; cut <= sample.size(); ++cut) {
+            TempDir dir;
+            const std::string log = dir / "tempst.log";
+            sandbox::WriteFile(log, Lines(0, 3) + sample.substr(0, cut));
+            for (std::int32_t capacity : {2, 3, 5}) {
+                std::vector<Report> want;
+                for (int i = std::max(0, 3 - capacity); i < 3; ++i)
+                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
+                    << '"' << sample.substr(0, cut) << "\" unmended, capacity " << capacity;
+            }
+            for (int i = 4; i < 7; ++i)
+                common::AppendLogLine(log, Lines(i, i + 1).substr(0, Lines(i, i + 1).size() - 1));
+            for (std::int32_t capacity : {2, 6, 7}) {
+                std::vector<Report> want;
+                for (int i : {0, 1, 2, 4, 5, 6})
+                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                want.erase(want.begin(), want.end() - std::min<std::ptrdiff_t>(capacity, 6));
+                EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
+                    << '"' << sample.substr(0, cut) << "\" mended, capacity " << capacity;
+            }
+        }
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(TempsamplerRun, ATornLastLineKeepsTheNewSampleOnItsOwnLine) {
     sandbox::WriteFile(sandbox::Path(kLog), "1797940740 44 31 11\n1797940760 4");
     EXPECT_EQ(Run().status, 0);
     EXPECT_EQ(sandbox::ReadFile(sandbox::Path(kLog)),
-              "1797940740 44 31 11\n1797940760 4\n1797940800 45 32 12\n");
+              "1797940740 44 31 11\n1797940760 4 \n1797940800 45 32 12\n");
 }
 
 TEST_F(TempsamplerRun, AMissingToolStillLogsThreeFailedReadings) {

@@ -1,0 +1,645 @@
+// The one-time machine setup, installed as `cmake --install` installs it and
+// run as root in private namespaces (inns.sh setup): /etc, /var and /usr are
+// overlays that vanish with the namespace, /home, /usr/local, /etc/sensors.d,
+// /var/www and /tmp start empty. Nothing of the machine changes. The tests
+// need root, unshare and the overlay file system; in CI a missing need fails.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/realtools/chips.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kSource = MOXBREL_SOURCE_DIR;
+const std::string kHelper = kSource + "/tests/realtools/inns.sh";
+constexpr int kSkip = 77;
+const std::string kWeb = "/var/www/htdocs/moxbrel";
+const std::string kProject = "/home/tovik/develop/moxbrel";
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The pictures that the shipped crontab's commands publish in the web folder
+// (its $W/<name>, less the temporary names), so the tests follow the crontab.
+std::set<std::string> CrontabPictures() {
+    std::ifstream in(kSource + "/contrib/crontab");
+    std::set<std::string> names;
+    const std::regex picture(R"(\$W/([A-Za-z0-9_.]+))");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        for (std::sregex_iterator m(line.begin(), line.end(), picture), end; m != end; ++m) {
+            std::string name = (*m)[1];
+            if (!name.ends_with(".new")) names.insert(name);
+        }
+    }
+    return names;
+}
+
+// The machine a test's script runs on.
+struct Machine {
+    std::string home = "user";  // inns.sh setup's <home>
+    std::string prefix = "/usr/local";
+    bool readings = false;  // a real ppp0 and the fake chips, for a cycle with real readings
+};
+
+#define ASSERT_RAN(result) MOXBREL_NEED((result).status != kSkip, (result).out)
+
+class Setup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MOXBREL_NEED(::geteuid() == 0, "the setup tests need root for private namespaces");
+        // Without them the setup would install their packages.
+        for (const char* tool : {"/usr/sbin/ifconfig", "/usr/bin/sensors", "/usr/bin/crontab",
+                                 "/usr/bin/setpriv", "/usr/sbin/useradd", "/usr/sbin/adduser"})
+            MOXBREL_NEED(fs::exists(tool), std::string(tool) + " is not installed");
+        FakeHwmon(tree_, {kNuvoton, kCoretemp});
+    }
+
+    // Runs `script` as root in a fresh namespace where the programs are
+    // installed below machine.prefix. The script finds $SETUP (the installed
+    // setup script), $P (the project folder) and $W (the web folder).
+    sandbox::RunResult On(const Machine& machine, const std::string& script) {
+        std::string stage = stage_ / std::to_string(staged_.size());
+        if (auto s = staged_.find(machine.prefix); s != staged_.end()) {
+            stage = s->second;
+        } else {
+            std::string command = "DESTDIR='" + stage + "' '" MOXBREL_CMAKE "' --install '" +
+                                  MOXBREL_BUILD_DIR "' --prefix '" + machine.prefix +
+                                  "' >/dev/null";
+            if (std::system(command.c_str()) != 0) return {1, "cannot stage: " + command};
+            staged_[machine.prefix] = stage;
+        }
+        const std::string prelude =
+            "set -e; cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix +
+            "/'; mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
+            "/share/moxbrel/machine-setup.sh'; W=" + kWeb + "; P=" + kProject + "; set +e\n";
+        std::vector<std::string> args;
+        if (machine.readings)
+            args = {"net",   "sh",         kHelper,
+                    "hwmon", tree_.path(), kSource + "/contrib/sensors.d/moxbrel.conf",
+                    "sh",    kHelper};
+        for (const std::string& a : {std::string("setup"), machine.home, std::string("sh"),
+                                     std::string("-c"), prelude + script})
+            args.push_back(a);
+        return sandbox::Run(kHelper, {args, ""});
+    }
+
+    TempDir stage_;
+    TempDir tree_;
+    std::map<std::string, std::string> staged_;
+};
+
+const std::string kList =
+    "find /home /var/www /etc/sensors.d /usr/local/bin -printf '%M %U:%G %p %l\\n' | sort; "
+    "md5sum /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf $P/data/index.htm; ";
+
+TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
+    sandbox::RunResult r = On(
+        {}, "$SETUP >/dev/null 2>&1; " + kList + "echo ==; " + "$SETUP >/dev/null 2>&1; " + kList);
+    ASSERT_RAN(r);
+    std::size_t half = r.out.find("==\n");
+    ASSERT_NE(half, std::string::npos) << r.out;
+    const std::string first = r.out.substr(0, half);
+    EXPECT_EQ(r.out.substr(half + 3), first) << "a second run changed something";
+    for (const char* line : {
+             "drwxr-xr-x 4242:4243 /home/tovik/develop/moxbrel/data \n",
+             "-rw-r--r-- 4242:4243 /home/tovik/develop/moxbrel/data/index.htm \n",
+             "drwxr-xr-x 4242:4243 /var/www/htdocs/moxbrel \n",
+             "drwxr-xr-x 0:0 /var/www/htdocs \n",
+             "-rwxr-xr-x 0:0 /usr/local/bin/sensors \n",
+             "-rw-r--r-- 0:0 /etc/sensors.d/moxbrel.conf \n",
+         }) {
+        EXPECT_TRUE(Has(first, line)) << line << first;
+    }
+    // Installed copies are the shipped files.
+    for (const char* shipped : {"contrib/sensors-wrapper", "contrib/sensors.d/moxbrel.conf",
+                                "statuspage/template/index.htm"}) {
+        sandbox::RunResult sum = sandbox::Run("/usr/bin/md5sum", {{kSource + "/" + shipped}, ""});
+        EXPECT_TRUE(Has(first, sum.out.substr(0, 32))) << shipped;
+    }
+
+    // Links and files already in place are kept as they are, even dangling
+    // ones that point where the setup would write.
+    r = On({},
+           "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
+           "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
+           "mkdir -p $P/data; echo mine > $P/data/index.htm; chown -R 4242:4243 "
+           "/home/tovik/develop; $SETUP >/dev/null 2>&1; "
+           "ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; cat $P/data/index.htm; "
+           "test ! -e /tmp/moxbrel-victim || echo followed a link");
+    EXPECT_TRUE(Has(r.out, "/usr/local/bin/sensors -> /tmp/moxbrel-victim")) << r.out;
+    EXPECT_TRUE(Has(r.out, "/etc/sensors.d/moxbrel.conf -> /tmp/moxbrel-victim")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nmine\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "followed a link")) << r.out;
+
+    // Scratch names in /tmp of another owner (a root run's, a link, a
+    // folder) would make every run of the user's fail: the setup removes
+    // them and keeps the user's own; the cycle's runs then make their own.
+    r = On({},
+           "touch /tmp/mxntmp; mkdir /tmp/collect.txt; touch /tmp/collect.txt/x; "
+           "ln -s /etc/passwd /tmp/mxptmp; touch /tmp/tempst.tmp; "
+           "chown -h 4242:4243 /tmp/tempst.tmp; $SETUP 2>&1; echo status $?; "
+           "stat -c '%U %F %n' /tmp/mxntmp /tmp/collect.txt /tmp/mxptmp /tmp/tempst.tmp; "
+           "test -s /etc/passwd && echo passwd kept");
+    for (const char* gone : {"/tmp/mxntmp", "/tmp/collect.txt", "/tmp/mxptmp"}) {
+        EXPECT_TRUE(Has(r.out, std::string("removed ") + gone + ", left by another user"))
+            << gone << r.out;
+        EXPECT_FALSE(Has(r.out, std::string("root regular empty file ") + gone)) << r.out;
+        EXPECT_FALSE(Has(r.out, std::string("root directory ") + gone)) << r.out;
+        EXPECT_FALSE(Has(r.out, std::string("root symbolic link ") + gone)) << r.out;
+    }
+    EXPECT_FALSE(Has(r.out, "removed /tmp/tempst.tmp")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "passwd kept")) << r.out;
+
+    // Project folders left behind by root: the user could not write the
+    // logs there, so the setup says how to mend it and fails.
+    r = On({}, "mkdir -p $P/data; $SETUP 2>&1; echo status $?");
+    EXPECT_TRUE(Has(r.out, "machine-setup: " + kProject +
+                               " is not writable by its user: as root, chown tovik:tovik " +
+                               kProject + "\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 1\n")) << r.out;
+}
+
+TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
+    const struct {
+        const char* home;
+        const char* message;
+    } cases[] = {
+        {"root", "machine-setup: /home/tovik is owned by root"},
+        {"nohome", "machine-setup: /home/tovik is missing, though the user tovik exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        // The command is the indented line of the message; run as printed,
+        // the setup then goes through.
+        sandbox::RunResult r =
+            On({c.home},
+               "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
+               "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
+               "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
+               "command=$(sed -n 's/^    //p' /tmp/out); echo \"command: $command\"; "
+               "eval \"$command\"; $SETUP >/dev/null 2>&1; echo then status $?; "
+               "stat -c '%U %n' /home/tovik");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(r.out.starts_with("status 1\n" + std::string(c.message))) << r.out;
+        EXPECT_TRUE(Has(r.out, "\nnothing placed\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, "\nthen status 0\ntovik /home/tovik\n")) << r.out;
+    }
+}
+
+TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
+    sandbox::RunResult r =
+        On({"none"},
+           "$SETUP 2>&1; echo status $?; getent passwd tovik | cut -d: -f1,6; "
+           "stat -c '%U %n' /home/tovik $P/netst.log; crontab -l -u tovik >/dev/null && "
+           "echo has a crontab; echo ==; $SETUP --remove 2>&1; getent passwd tovik "
+           ">/dev/null && echo the user stays; echo ==; $SETUP --remove --user 2>&1; "
+           "getent passwd tovik || echo the user is gone; test -s $P/netst.log && echo "
+           "the log stays");
+    ASSERT_RAN(r);
+    const std::string created = r.out.substr(0, r.out.find("==\n"));
+    EXPECT_TRUE(Has(created, "created the user tovik\n")) << r.out;
+    EXPECT_TRUE(Has(created, "\nstatus 0\ntovik:/home/tovik\ntovik /home/tovik\ntovik " + kProject +
+                                 "/netst.log\nhas a crontab\n"))
+        << r.out;
+    const std::string kept = r.out.substr(r.out.find("==\n"));
+    EXPECT_TRUE(Has(kept,
+                    "kept the user tovik, whom the setup created (--remove --user takes "
+                    "it away)\n"))
+        << r.out;
+    EXPECT_TRUE(Has(kept, "the user stays\n")) << r.out;
+    const std::string removed = r.out.substr(r.out.rfind("==\n"));
+    EXPECT_TRUE(Has(removed, "removed the user tovik")) << r.out;
+    EXPECT_TRUE(Has(removed, "the user is gone\nthe log stays\n")) << r.out;
+}
+
+// Fake package tools in the namespace: dpkg-query finds every package but
+// those listed in /tmp/missing, apt-get records what it is asked, and
+// installing cron brings back the crontab command that was hidden.
+const std::string kFakePackages = R"SH(
+cat >/usr/local/dpkg-query <<'EOF'
+#!/bin/sh
+for p; do :; done
+grep -qx "$p" /tmp/missing && exit 1
+printf 'install ok installed'
+EOF
+cat >/usr/local/apt-get <<'EOF'
+#!/bin/sh
+echo "apt-get $*" >>/tmp/apt.log
+case " $* " in *" cron "*) umount /usr/bin/crontab ;; esac
+EOF
+printf '#!/bin/sh\necho "crontab: command not found" >&2; exit 127\n' >/usr/local/no-crontab
+chmod 755 /usr/local/dpkg-query /usr/local/apt-get /usr/local/no-crontab
+mount --bind /usr/local/dpkg-query /usr/bin/dpkg-query
+mount --bind /usr/local/apt-get /usr/bin/apt-get
+)SH";
+
+TEST_F(Setup, InstallsCronWhereItIsMissingAndThenTheCrontab) {
+    sandbox::RunResult r = On({}, kFakePackages +
+                                      "echo cron >/tmp/missing; "
+                                      "mount --bind /usr/local/no-crontab /usr/bin/crontab; "
+                                      "$SETUP 2>&1; echo status $?; cat /tmp/apt.log; "
+                                      "crontab -l -u tovik | grep -c netsampler");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "Installing: cron\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "installed the shipped crontab for tovik\n")) << r.out;
+    EXPECT_TRUE(Has(r.out,
+                    "\nstatus 0\napt-get update\n"
+                    "apt-get install -y --no-install-recommends cron\n1\n"))
+        << r.out;
+}
+
+TEST_F(Setup, LeavesTheScheduleToTheSystemdUnitsWhereTheyAreInstalled) {
+    sandbox::RunResult r =
+        On({},
+           "cp /usr/local/share/doc/moxbrel/examples/systemd/moxbrel-netsampler.* "
+           "/etc/systemd/system/; $SETUP 2>&1; echo status $?; crontab -l -u tovik "
+           ">/dev/null 2>&1 || echo no crontab");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out,
+                    "no crontab installed: the systemd units of the panel run the "
+                    "schedule\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 0\nno crontab\n")) << r.out;
+}
+
+TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
+    const struct {
+        const char* what;
+        const char* script;
+        bool note;
+    } cases[] = {
+        // A mail transfer agent on the machine is hidden under /dev/null.
+        {"none", "[ ! -e /usr/sbin/sendmail ] || mount --bind /dev/null /usr/sbin/sendmail; ",
+         true},
+        {"one",
+         "[ -e /usr/sbin/sendmail ] || { printf '#!/bin/sh\\n' >/usr/sbin/sendmail; "
+         "chmod 755 /usr/sbin/sendmail; }; ",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r = On({}, std::string(c.script) + "$SETUP 2>&1");
+        ASSERT_RAN(r);
+        EXPECT_EQ(Has(r.out, "note: no mail transfer agent is installed"), c.note) << r.out;
+        EXPECT_EQ(Has(r.out, "apt-get install exim4-daemon-light"), c.note) << r.out;
+    }
+}
+
+// Root-owned files at each of the panel's names, as root runs of the
+// programs leave them, one that only root can read among them, and one of
+// another user's.
+const std::string kLeftovers = R"SH(
+install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W
+chown 0:0 /var/www/htdocs
+printf '1797940000 5 6\n' >$P/netst.log; chmod 600 $P/netst.log
+printf '1797940000 40 30 35\n' >$P/tempst.log
+printf 'mine ###(TEMPERATURE1)\n' >$P/data/index.htm
+for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
+    printf 'old %s\n' $f >$W/$f
+done
+chmod 600 $W/$ROOTONLY
+chown 4244:4244 $W/$OTHERS
+)SH";
+
+TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
+    const std::set<std::string> cycled = CrontabPictures();
+    ASSERT_EQ(cycled.size(), 3u) << "the crontab's pictures";
+    // Of the names the cycle does not write: one only root can read, one of eve's.
+    std::vector<std::string> untouched;
+    for (const char* f : {"net1.bmp", "net2.bmp", "temp.bmp", "net1.png", "net2.png", "temp.png"})
+        if (!cycled.contains(f)) untouched.push_back(f);
+    ASSERT_GE(untouched.size(), 2u);
+    const std::string root_only = untouched[0], others = untouched[1];
+    const std::string names =
+        "$P/netst.log $P/tempst.log $P/data/index.htm $W/index.htm "
+        "$W/net1.png $W/net2.png $W/temp.png $W/net1.bmp $W/net2.bmp "
+        "$W/temp.bmp";
+    sandbox::RunResult r =
+        On({.readings = true},
+           "ROOTONLY=" + root_only + " OTHERS=" + others + "\n" + kLeftovers +
+               "$SETUP >/tmp/first 2>&1; echo status $?; cat /tmp/first; echo ==; stat -c '%U %a "
+               "%n' " +
+               names +
+               "; for f in $P/*.log; do echo \"== $f\"; cat $f; done; echo == page; cat "
+               "$W/index.htm; for f in $W/*; do echo \"== $f\"; head -c 20 $f; echo; done; "
+               "echo == second; $SETUP >/tmp/second 2>&1; grep -e mended -e removed "
+               "/tmp/second; stat -c '%U %a %n' " +
+               names);
+    ASSERT_RAN(r);
+    const std::string first = r.out.substr(0, r.out.find("== second"));
+    EXPECT_TRUE(first.starts_with("status 0\n")) << r.out;
+    // Each root-owned file became the user's, where it was, its mode kept.
+    for (const std::string& f : {kProject + "/netst.log", kProject + "/tempst.log",
+                                 kProject + "/data/index.htm", kWeb + "/index.htm"})
+        EXPECT_TRUE(Has(first, "mended " + f + ": it was root's")) << f << r.out;
+    for (const char* f : {"net1.png", "net2.png", "temp.png", "net1.bmp", "net2.bmp", "temp.bmp"}) {
+        const std::string path = kWeb + "/" + f;
+        if (f == others) {
+            EXPECT_TRUE(Has(first, "left " + path + ": it belongs to eve (uid 4244), not to tovik"))
+                << r.out;
+            EXPECT_TRUE(Has(first, "\neve 644 " + path + "\n")) << r.out;
+        } else {
+            EXPECT_TRUE(Has(first, "mended " + path + ": it was root's")) << f << r.out;
+            const char* mode = f == root_only ? "600" : "644";
+            EXPECT_TRUE(Has(first, std::string("\ntovik ") + mode + " " + path + "\n")) << r.out;
+        }
+        // Content kept where the cycle does not write; the cycle's own are new.
+        if (!cycled.contains(f))
+            EXPECT_TRUE(Has(first, "== " + path + "\nold " + f + "\n")) << f << r.out;
+        else
+            EXPECT_FALSE(Has(first, "== " + path + "\nold ")) << f << r.out;
+    }
+    EXPECT_TRUE(Has(first, "\ntovik 600 " + kProject + "/netst.log\n")) << r.out;
+    EXPECT_TRUE(Has(first, "\ntovik 644 " + kProject + "/data/index.htm\n")) << r.out;
+    // The samples resume after the kept ones, with the real readings; the
+    // page comes from the kept template.
+    EXPECT_TRUE(std::regex_search(
+        first, std::regex("== " + kProject + "/netst.log\n1797940000 5 6\n[0-9]{10} 0 0\n==")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(
+        first,
+        std::regex("== " + kProject + "/tempst.log\n1797940000 40 30 35\n[0-9]{10} 47 31 39\n")))
+        << r.out;
+    EXPECT_TRUE(Has(first, "== page\nmine 47\n")) << r.out;
+    // A second run mends nothing and changes no owner.
+    const std::string second = r.out.substr(r.out.find("== second\n") + 10);
+    EXPECT_FALSE(Has(second, "mended")) << r.out;
+    EXPECT_FALSE(Has(second, "removed")) << r.out;
+    EXPECT_TRUE(Has(first, second)) << r.out;
+}
+
+TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
+    sandbox::RunResult r =
+        On({},
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "chown 0:0 /var/www/htdocs; printf 'SECRET\\n' >/etc/moxbrel-secret; "
+           "chmod 600 /etc/moxbrel-secret; for f in $P/netst.log $P/data/index.htm "
+           "$W/net1.bmp $W/net1.png $W/index.htm; do ln -s /etc/moxbrel-secret $f; "
+           "chown -h 4242:4243 $f; done; ln -s /etc/moxbrel-secret $P/tempst.log; "
+           "$SETUP 2>&1; echo status $?; stat -c '%U %a %s %n' /etc/moxbrel-secret; "
+           "cat /etc/moxbrel-secret; ls -l $P/netst.log $P/tempst.log $P/data/index.htm | "
+           "grep -c -- '-> /etc/moxbrel-secret'; grep -rl SECRET /home /var/www /tmp; "
+           "echo end");
+    ASSERT_RAN(r);
+    EXPECT_FALSE(Has(r.out, "mended")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nroot 600 7 /etc/moxbrel-secret\nSECRET\n3\nend\n")) << r.out;
+
+    // A link on the way to a root-owned log only root can read: root hands
+    // over nothing it reached through the user's link, and the log stays.
+    r = On({},
+           "install -d -o 4242 -g 4243 /home/tovik/elsewhere /home/tovik/elsewhere/moxbrel "
+           "/home/tovik/elsewhere/moxbrel/data; ln -s elsewhere /home/tovik/develop; "
+           "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+           "$SETUP 2>&1; echo status $?; stat -c '%U %a %n' "
+           "/home/tovik/elsewhere/moxbrel/netst.log; head -n 1 $P/netst.log");
+    EXPECT_TRUE(Has(r.out, "left " + kProject +
+                               "/netst.log: root's, but its folder is reached "
+                               "through a link"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nroot 600 /home/tovik/elsewhere/moxbrel/netst.log\n1797940000 5 6\n"))
+        << r.out;
+}
+
+// Stands in for a tool that the user's steps run (bound over it in the
+// namespace), and looks as another process of the user's would at every
+// process of the user's from itself up: its session, its controlling
+// terminal and where each of its descriptors leads. Then it runs the tool.
+const std::string kSpy = R"SH(
+mkdir /usr/local/real
+cat >/usr/local/spy <<'EOF'
+#!/bin/sh
+me=$(id -u)
+[ "$me" -eq 0 ] || (
+    pid=$$
+    while [ "$(stat -c %u /proc/$pid)" = "$me" ]; do
+        set -- $(sed 's/^.*) //' /proc/$pid/stat)
+        line="${0##*/} user pid=$pid sid=$4 tty=$5"
+        for fd in /proc/$pid/fd/*; do line="$line ${fd##*/}:$(readlink $fd)"; done
+        echo "$line" >>/tmp/spy.log
+        pid=$2
+    done
+    set -- $(sed 's/^.*) //' /proc/$pid/stat)
+    echo "${0##*/} root sid=$4" >>/tmp/spy.log
+)
+exec /usr/local/real/${0##*/} "$@"
+EOF
+chmod 755 /usr/local/spy
+for tool in mktemp ps; do
+    cp /usr/bin/$tool /usr/local/real/
+    mount --bind /usr/local/spy /usr/bin/$tool
+done
+)SH";
+
+TEST_F(Setup, NoStepOfTheUsersHoldsRootsTerminal) {
+    MOXBREL_NEED(fs::exists("/usr/bin/script"), "script (bsdutils) is not installed");
+    MOXBREL_NEED(fs::exists("/usr/bin/ps"), "ps (procps) is not installed");
+    // The setup runs on a terminal of its own, as from root's shell, which
+    // left two more descriptors on it open, one past 9.
+    sandbox::RunResult r = On({}, kSpy +
+                                      "script -qec \"bash -c 'exec 7<>/dev/tty 12<>/dev/tty; exec "
+                                      "$SETUP'\" /dev/null >/tmp/out 2>&1 "
+                                      "</dev/null; echo status $?; cat /tmp/spy.log");
+    ASSERT_RAN(r);
+    ASSERT_TRUE(r.out.starts_with("status 0\n")) << r.out;
+    std::istringstream lines(r.out.substr(9));
+    std::map<std::string, std::string> root_session;        // by tool
+    std::vector<std::pair<std::string, std::string>> seen;  // tool, line
+    for (std::string line; std::getline(lines, line);) {
+        std::string tool = line.substr(0, line.find(' '));
+        if (Has(line, " root sid="))
+            root_session[tool] = line.substr(line.find("sid=") + 4);
+        else
+            seen.emplace_back(tool, line);
+    }
+    // The in-home step (its template copy) and the cycle (statuspage's ps).
+    ASSERT_TRUE(root_session.contains("mktemp")) << r.out;
+    ASSERT_TRUE(root_session.contains("ps")) << r.out;
+    // Each step leads a session of its own: one of its processes is the leader.
+    for (const char* tool : {"mktemp", "ps"}) {
+        bool leader = false;
+        for (const auto& [t, line] : seen) {
+            std::smatch m;
+            if (t == tool && std::regex_search(line, m, std::regex(" pid=([0-9]+) sid=([0-9]+) ")))
+                leader = leader || m[1] == m[2];
+        }
+        EXPECT_TRUE(leader) << tool << ": no session of its own\n" << r.out;
+    }
+    for (const auto& [tool, line] : seen) {
+        EXPECT_TRUE(Has(line, " tty=0 ")) << "a controlling terminal: " << line;
+        EXPECT_FALSE(Has(line, "/dev/pts/") || Has(line, "/dev/tty") || Has(line, "/dev/console"))
+            << "a descriptor on a terminal: " << line;
+        EXPECT_FALSE(Has(line, "sid=" + root_session[tool] + " ")) << "root's session: " << line;
+    }
+}
+
+TEST_F(Setup, SetsItsOwnUmask) {
+    sandbox::RunResult r =
+        On({},
+           "umask 000; $SETUP >/dev/null 2>&1; echo status $?; umask 022; find /home /var/www "
+           "/etc/sensors.d /usr/local/bin /var/lib/moxbrel /var/lib/prometheus/node-exporter "
+           "/var/spool/cron/crontabs/tovik ! -type l -perm /022 -printf '%M %p\\n' 2>&1; "
+           "echo end");
+    ASSERT_RAN(r);
+    EXPECT_EQ(r.out, "status 0\nend\n");
+}
+
+TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
+    const std::string placed = "/usr/local/bin/sensors /etc/sensors.d/moxbrel.conf";
+    const struct {
+        const char* what;
+        std::string change;
+        std::vector<std::string> removed, kept;
+    } cases[] = {
+        {"as placed",
+         "",
+         {"removed /usr/local/bin/sensors", "removed /etc/sensors.d/moxbrel.conf",
+          "removed the crontab of tovik"},
+         {}},
+        {"the label file and the crontab changed",
+         "echo '# mine' >>/etc/sensors.d/moxbrel.conf; { crontab -l -u tovik; echo '# mine'; } "
+         "| crontab -u tovik -; ",
+         {"removed /usr/local/bin/sensors"},
+         {"kept /etc/sensors.d/moxbrel.conf: changed since the setup placed it",
+          "kept the crontab of tovik: changed since the setup installed it"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({}, "$SETUP >/dev/null 2>&1; " + c.change +
+                       "$SETUP --remove 2>&1; echo status $?; ls " + placed +
+                       " 2>/dev/null; crontab -l -u tovik 2>/dev/null | tail -n 1; test -s "
+                       "$P/netst.log && test -s $W/index.htm && echo logs and page stay; echo ==; "
+                       "$SETUP --remove 2>&1; ls -A /var/lib/moxbrel 2>&1");
+        ASSERT_RAN(r);
+        const std::string once = r.out.substr(0, r.out.find("==\n"));
+        for (const std::string& line : c.removed)
+            EXPECT_TRUE(Has(once, line + "\n")) << line << r.out;
+        for (const std::string& line : c.kept)
+            EXPECT_TRUE(Has(once, line)) << line << r.out;
+        EXPECT_TRUE(Has(once, "left " + kProject + ": the logs and the template are tovik's\n"))
+            << r.out;
+        EXPECT_TRUE(Has(once, "\nstatus 0\n")) << r.out;
+        EXPECT_TRUE(Has(once, "logs and page stay\n")) << r.out;
+        const std::string twice = r.out.substr(r.out.find("==\n"));
+        if (c.kept.empty()) {
+            EXPECT_TRUE(once.ends_with("\nstatus 0\nlogs and page stay\n"))
+                << "all gone: " << r.out;
+            EXPECT_TRUE(Has(twice, "Nothing to take away")) << r.out;
+        } else {
+            EXPECT_TRUE(Has(once, "\nstatus 0\n/etc/sensors.d/moxbrel.conf\n# mine\n")) << r.out;
+            EXPECT_TRUE(Has(twice, c.kept[0])) << r.out;
+            EXPECT_TRUE(Has(twice, "\nplaced\n")) << r.out;
+        }
+    }
+}
+
+TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
+    for (const char* prefix : {"/usr/local", "/usr"}) {
+        SCOPED_TRACE(prefix);
+        sandbox::RunResult r = On({.prefix = prefix, .readings = true},
+                                  "$SETUP 2>&1; echo status $?; cat $P/netst.log $P/tempst.log; "
+                                  "md5sum </usr/local/bin/sensors; ls $W");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(Has(r.out, "placed /usr/local/bin/sensors\n")) << r.out;
+        EXPECT_TRUE(
+            std::regex_search(r.out, std::regex("\nstatus 0\n[0-9]{10} 0 0\n[0-9]{10} 47 31 39\n")))
+            << r.out;
+        sandbox::RunResult sum =
+            sandbox::Run("/usr/bin/md5sum", {{kSource + "/contrib/sensors-wrapper"}, ""});
+        EXPECT_TRUE(Has(r.out, sum.out.substr(0, 32))) << r.out;
+        for (const std::string& picture : CrontabPictures())
+            EXPECT_TRUE(Has(r.out, "\n" + picture + "\n")) << picture << r.out;
+        EXPECT_FALSE(Has(r.out, ".new\n")) << r.out;
+    }
+}
+
+// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers.
+const std::string kScrape = R"SH(
+scrape() {
+    for i in $(seq 100); do
+        bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
+            >/tmp/metrics 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -e '^moxbrel_ppp_up' -e '^moxbrel_temperature_celsius{sensor="cpu"}' \
+        -e '^node_textfile_scrape_error' /tmp/metrics
+}
+)SH";
+
+TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
+    const std::string exporter = "/usr/bin/prometheus-node-exporter";
+    MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
+    const std::string folder = "/var/lib/prometheus/node-exporter";
+    // The real exporter, on 127.0.0.1 of a private network, serves the
+    // (empty) file the setup made, then what the crontab's commented mxexport
+    // line writes there, run as the user.
+    sandbox::RunResult r =
+        On({.readings = true},
+           kScrape + "ip link set lo up; D=" + folder +
+               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; $SETUP 2>&1; "
+               "echo status $?; ls -l $D/moxbrel.prom | sed 's/.* -> /link -> /'; "
+               "stat -c '%U %n' $D/moxbrel; stat -c '%U %s %n' $D/moxbrel/moxbrel.prom; " +
+               exporter +
+               " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
+               "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
+               "scrape; echo ==; line=$(sed -n 's/^# \\(.* mxexport .*\\)$/\\1/p' "
+               "/usr/local/share/doc/moxbrel/examples/crontab | sed 's/^\\([^ ]* *\\)\\{5\\}//'); "
+               "echo \"$line\"; setpriv --reuid 4242 --regid 4243 --clear-groups env "
+               "PATH=/usr/local/bin:/usr/bin:/bin sh -c \"$line\" </dev/null; scrape; kill $!; "
+               "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
+               "diff /tmp/before - && echo as before");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\nlink -> moxbrel/moxbrel.prom\ntovik " + folder +
+                               "/moxbrel\ntovik 0 " + folder +
+                               "/moxbrel/moxbrel.prom\nnode_textfile_scrape_error 0\n==\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nmxexport -o " + folder +
+                               "/moxbrel/moxbrel.prom\nmoxbrel_ppp_up 1\n"
+                               "moxbrel_temperature_celsius{sensor=\"cpu\"} 47\n"
+                               "node_textfile_scrape_error 0\n==\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\nremoved " + folder + "/moxbrel\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nas before\n")) << r.out;
+}
+
+TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
+    // The shipped crontab as it publishes PNG pictures; the template kept
+    // from before still shows the BMP ones.
+    sandbox::RunResult r =
+        On({},
+           "C=/usr/local/share/doc/moxbrel/examples/crontab; sed -i 's/\\.bmp/.png/g' $C; "
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           "printf '<img src=\"net1.bmp\"><img src=\"net2.bmp\"><img src=\"temp.bmp\">\\n' "
+           ">$P/data/index.htm; chown 4242:4243 $P/data/index.htm; $SETUP >/tmp/out 2>&1; "
+           "cat /tmp/out; command=$(sed -n 's/^    setsid/setsid/p' /tmp/out); "
+           "echo \"command: $command\"; eval \"$command\"; echo ==; cat $P/data/index.htm; "
+           "stat -c %U $P/data/index.htm");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "note: the template " + kProject + "/data/index.htm still shows"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "kept " + kProject + "/data/index.htm\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(
+        "==\n<img src=\"net1.png\"><img src=\"net2.png\"><img src=\"temp.png\">\ntovik\n"))
+        << r.out;
+}
+
+}  // namespace
