@@ -9,6 +9,7 @@
 #   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
 #   bench/run.sh scale [build] [rounds]
 #   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
+#   bench/run.sh hardening [build] [rounds]
 #
 #   build   a build with sandboxed programs (default build/, from the test
 #           preset); the log goes to that build's sandbox, so do not run this
@@ -28,6 +29,11 @@
 # temperature log: from another UTC day). Peak memory needs GNU time (Debian
 # package "time"), the comparison rrdtool (package "rrdtool"); neither is
 # needed by the programs.
+#
+# hardening: what the flags of dpkg-buildflags (the install preset's and the
+# package's) cost each chart. Builds the sandboxed charts twice below
+# <build>/bench-hardening/, without and with them, and times both on the same
+# logs in the same interleaved rounds, the order swapped every round.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,12 +46,15 @@ netchart) lines=${4:-2000000} ;;
 tempchart) lines=${4:-525600} ;;
 export) lines=${4:-2000000} ;;
 scale) lines=0 ;;
+hardening) lines=0 ;;
 *)
-    sed -n '2,30s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,36s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
-for p in ${chart/#scale/netchart tempchart}; do
+programs=${chart/#scale/netchart tempchart}
+[[ $chart == hardening ]] && programs=
+for p in $programs; do
     program=$build/sandbox-bin/${p/#export/mxexport}
     [[ -x $program ]] || { echo "no ${program##*/} at $program (cmake --workflow --preset test)" >&2; exit 1; }
 done
@@ -210,6 +219,79 @@ place_log() {
     out=$cache/$chart.bmp
 }
 
+# The hardening mode: both variants of netchart (in both modes) and tempchart.
+bench_hardening() {
+    local variant flags c t0 t1 r i name
+    local variants=(plain hardened)
+    for variant in "${variants[@]}"; do
+        flags=OFF
+        [[ $variant == hardened ]] && flags=ON
+        echo "building the $variant charts in $build/bench-hardening/$variant" >&2
+        cmake -S "$here" -B "$build/bench-hardening/$variant" -DCMAKE_BUILD_TYPE=Release \
+            -DMOXBREL_TESTS=OFF -DMOXBREL_SANDBOX=ON -DMOXBREL_DPKG_BUILDFLAGS=$flags >/dev/null
+        cmake --build "$build/bench-hardening/$variant" -j3 \
+            --target netchart_sandboxed tempchart_sandboxed >/dev/null
+    done
+    # The same logs as the charts' own modes, made again when stale.
+    mkdir -p "$cache"
+    for c in netchart tempchart; do
+        if [[ $c == netchart ]]; then lines=2000000; else lines=525600; fi
+        kept=$cache/$c-$lines.log
+        newest=0
+        [[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
+        [[ $c == tempchart ]] && ((now / 86400 != newest / 86400)) && newest=0
+        if ((now - newest > 3600)); then
+            echo "writing $lines lines to $kept" >&2
+            if [[ $c == netchart ]]; then make_traffic_log >"$kept"; else make_temperature_log >"$kept"; fi
+            [[ $c == netchart ]] && rm -f "$cache/netst-$lines.rrd"
+        fi
+        for variant in "${variants[@]}"; do
+            log=$build/bench-hardening/$variant/sandbox/home/tovik/develop/moxbrel
+            mkdir -p "$log"
+            log=$log/$([[ $c == netchart ]] && echo netst.log || echo tempst.log)
+            rm -rf -- "$log"
+            ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
+        done
+    done
+    # name, program, parameters (split on blanks): the BMP and the PNG the
+    # shipped schedule publishes.
+    local runs=("netchart" netchart "" "netchart 2" netchart 2 "tempchart" tempchart ""
+        "netchart --png" netchart --png "netchart 2 --png" netchart "2 --png"
+        "tempchart --png" tempchart --png)
+    local -A took
+    for ((i = 0; i < ${#runs[@]}; i += 3)); do
+        for variant in "${variants[@]}"; do
+            # shellcheck disable=SC2086
+            "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]} \
+                >"$cache/hardening-$variant.out"
+        done
+        cmp -s "$cache/hardening-plain.out" "$cache/hardening-hardened.out" ||
+            { echo "the two ${runs[i]} pictures differ" >&2; exit 1; }
+    done
+    for ((r = 0; r < rounds; r++)); do
+        for ((i = 0; i < ${#runs[@]}; i += 3)); do
+            name=${runs[i]}
+            # Each variant first in every other round.
+            for variant in $( ((r % 2)) && echo hardened plain || echo plain hardened); do
+                t0=$EPOCHREALTIME
+                # shellcheck disable=SC2086
+                "$build/bench-hardening/$variant/sandbox-bin/${runs[i + 1]}" ${runs[i + 2]} \
+                    >"$cache/hardening-$variant.out"
+                t1=$EPOCHREALTIME
+                took["$name $variant"]+=" $((${t1/./} - ${t0/./}))"
+            done
+        done
+    done
+    printf '%-18s %10s %12s %8s\n' "$rounds rounds" "plain ms" "hardened ms" "cost"
+    for ((i = 0; i < ${#runs[@]}; i += 3)); do
+        name=${runs[i]}
+        # shellcheck disable=SC2086
+        printf '%s %s\n' "$(printf '%s\n' ${took["$name plain"]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+            "$(printf '%s\n' ${took["$name hardened"]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" |
+            awk -v n="$name" '{ printf "%-18s %10.1f %12.1f %+7.1f%%\n", n, $1 / 1000, $2 / 1000, ($2 / $1 - 1) * 100 }'
+    done
+}
+[[ $chart == hardening ]] && { bench_hardening; exit 0; }
 if [[ $chart == export ]]; then
     bench_export
     exit 0

@@ -16,7 +16,7 @@ function(moxbrel_program)
     target_link_libraries(${P_NAME} PRIVATE ${P_LIB})
     install(TARGETS ${P_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-    if(MOXBREL_TESTS)
+    if(MOXBREL_SANDBOX)
         add_library(${P_NAME}_paths_sandbox OBJECT ${P_PATHS})
         target_compile_definitions(${P_NAME}_paths_sandbox
             PRIVATE MOXBREL_PREFIX="${MOXBREL_SANDBOX_ROOT}")

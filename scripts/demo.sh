@@ -1,16 +1,25 @@
 #!/bin/sh
-# Installs what is missing, builds the project, then runs one whole cycle of the status panel in the
-# sandbox build/sandbox/, which the sandboxed programs (build/sandbox-bin/)
-# see as their root: fake ps, ifconfig and sensors tools, canned client files
-# and uptime, a traffic and a temperature history, then each program once.
+# Installs what building needs when it is missing (g++, cmake, make,
+# libpng), builds the project, then runs one whole cycle of the status panel
+# in the sandbox build/sandbox/, which the sandboxed programs
+# (build/sandbox-bin/) see as their root: fake ps, ifconfig and sensors
+# tools, canned client files and uptime, a traffic and a temperature
+# history, then each program once.
 # Nothing outside build/ is touched.
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+# Building and the demo need only the build group: the demo preset leaves
+# the tests out. A test build already in build/ (scripts/test.sh) has the
+# same sandboxed programs, and is kept so its tests stay.
+scripts/setup.sh build
+if grep -qx 'MOXBREL_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null; then
+    cmake --build --preset default >/dev/null
+else
+    cmake --preset demo >/dev/null
+    cmake --build --preset demo >/dev/null
+fi
 
 root=$top/build/sandbox
 bin=$top/build/sandbox-bin

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what is missing, then builds everything in build/ with warnings
+# Installs what is missing (every group of scripts/packages), then builds everything in build/ with warnings
 # as errors and runs all the tests; runs them once more in build-sanitize/
 # under the address and undefined-behaviour sanitizers, and once more built
 # by clang 14 in build-clang/ (warnings as errors there too). Then the man

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -70,8 +71,8 @@ TEST_F(StagedInstall, HonoursAnotherPrefix) {
 
 TEST_F(StagedInstall, InstalledProgramsAnswerVersion) {
     Install("/usr");
-    for (const char* p :
-         {"netsampler", "tempsampler", "netchart", "tempchart", "statuspage", "mxtime", "mxexport"}) {
+    for (const char* p : {"netsampler", "tempsampler", "netchart", "tempchart", "statuspage",
+                          "mxtime", "mxexport"}) {
         std::string program = stage_.path() + "/usr/bin/" + p;
         std::string out = stage_.path() + "/version.txt";
         ASSERT_EQ(std::system(("'" + program + "' --version > '" + out + "'").c_str()), 0) << p;
@@ -80,6 +81,41 @@ TEST_F(StagedInstall, InstalledProgramsAnswerVersion) {
         std::getline(in, line);
         EXPECT_EQ(line, std::string(p) + " (moxbrel) " MOXBREL_VERSION);
     }
+}
+
+// gzip -9n: the same page gives the same bytes whenever it is built, so the
+// header carries no time stamp and no file name; its content is the page as
+// kept in docs/man.
+TEST_F(StagedInstall, ManPagesAreTheirSourcesGzippedWithoutNameOrTime) {
+    Install("/usr");
+    int pages = 0;
+    for (const auto& [rel, executable] : ExpectedFiles()) {
+        if (!rel.starts_with("share/man/")) continue;
+        ++pages;
+        ASSERT_TRUE(rel.ends_with(".gz")) << rel;
+        std::string gz = stage_.path() + "/usr/" + rel;
+        std::ifstream in(gz, std::ios::binary);
+        std::string header(10, '\0');
+        ASSERT_TRUE(in.read(header.data(), 10)) << gz;
+        EXPECT_EQ(header.substr(0, 3), std::string("\x1f\x8b\x08")) << rel << " is not gzip";
+        EXPECT_EQ(header[3] & 0x08, 0) << rel << " keeps a file name";
+        EXPECT_EQ(header.substr(4, 4), std::string(4, '\0')) << rel << " keeps a time stamp";
+        EXPECT_EQ(header[8], '\x02') << rel << " is not compressed with -9";
+
+        std::string page = fs::path(rel).stem().string();
+        std::string unpacked = stage_.path() + "/" + page;
+        std::string command = "gzip -dc '" + gz + "' > '" + unpacked + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream a(unpacked, std::ios::binary),
+            b(MOXBREL_MAN_DIR "/" + page, std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(a)), {});
+        std::string want((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_FALSE(want.empty()) << page;
+        EXPECT_EQ(got, want) << rel;
+    }
+    // Every page of docs/man is installed.
+    auto kept = std::distance(fs::directory_iterator(MOXBREL_MAN_DIR), fs::directory_iterator());
+    EXPECT_EQ(pages, kept);
 }
 
 }  // namespace
