@@ -1,5 +1,6 @@
 #include "tempchart/chart.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -120,13 +121,19 @@ void DrawTemperatureGrid() {
 void ComposeTemperatureFrame() {
     // The chart's pixels lose their opacity byte on the way in, as a blend
     // of weight 0 would drop it; every other pixel starts as background.
+    // performance-critical: run `bench/run.sh tempchart` before changing. A
+    // column goes in as three plain runs, with no test a pixel.
     for (int x = 0; x < kFrameWidth; ++x) {
-        const bool chart_column = x >= 10 && x < 10 + kChartColumns;
-        for (int y = 0; y < kFrameHeight; ++y) {
-            TempFrame[x][y] = chart_column && y >= 10 && y < 10 + kChartRows
-                                  ? TempChart[x - 10][y - 10] & 0xFFFFFF
-                                  : kBackground;
+        std::uint32_t* to = TempFrame[x];
+        if (x < 10 || x >= 10 + kChartColumns) {
+            std::fill(to, to + kFrameHeight, kBackground);
+            continue;
         }
+        const std::uint32_t* from = TempChart[x - 10];
+        std::fill(to, to + 10, kBackground);
+        for (int y = 0; y < kChartRows; ++y)
+            to[10 + y] = from[y] & 0xFFFFFF;
+        std::fill(to + 10 + kChartRows, to + kFrameHeight, kBackground);
     }
     // Only the edge bands have a border weight above 0; a blend of weight 0
     // would leave the pixel as it is now. The side bands go column by

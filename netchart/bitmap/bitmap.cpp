@@ -48,23 +48,36 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, common::Out
     // temperature chart 1.6 ms a run into a file on ext4, 64 KiB writes
     // 0.8 ms (15 interleaved rounds, medians). Each row's pad bytes are
     // zeroed once and never written over.
+    // performance-critical: run `bench/run.sh scale` before changing. The
+    // pixels are read down each column for all the rows of one write, not
+    // across a row (a step of a whole column a pixel), and each goes out as
+    // one 4-byte store whose top byte the next pixel's overwrites.
     const std::size_t row_bytes = RowBytes(width);
     const std::size_t rows_per_write = std::max<std::size_t>(1, kWriteBytes / row_bytes);
     std::vector<std::uint8_t> rows(row_bytes * rows_per_write, 0);
-    std::size_t filled = 0;
     const std::size_t h = static_cast<std::size_t>(height);
-    for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* to = rows.data() + filled * row_bytes;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t c = pixels[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)];
-            *to++ = static_cast<std::uint8_t>(c);
-            *to++ = static_cast<std::uint8_t>(c >> 8);
-            *to++ = static_cast<std::uint8_t>(c >> 16);
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (std::size_t done = 0; done < h; done += rows_per_write) {
+        const std::size_t n = std::min(rows_per_write, h - done);
+        // Row i of this write is the picture's row y = h - 1 - done - i.
+        const std::size_t top = h - 1 - done;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint32_t* column = pixels + x * h + top;
+            std::uint8_t* to = rows.data() + x * 3;
+            if (x + 1 < w) {
+                for (std::size_t i = 0; i < n; ++i, to += row_bytes)
+                    Put32(to, *(column - i));
+            } else {
+                // The last pixel's store would spill into the pad or the next row.
+                for (std::size_t i = 0; i < n; ++i, to += row_bytes) {
+                    const std::uint32_t c = *(column - i);
+                    to[0] = static_cast<std::uint8_t>(c);
+                    to[1] = static_cast<std::uint8_t>(c >> 8);
+                    to[2] = static_cast<std::uint8_t>(c >> 16);
+                }
+            }
         }
-        if (++filled == rows_per_write || y == 0) {
-            out.Write({reinterpret_cast<const char*>(rows.data()), filled * row_bytes});
-            filled = 0;
-        }
+        out.Write({reinterpret_cast<const char*>(rows.data()), n * row_bytes});
     }
 }
 
