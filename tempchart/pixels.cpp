@@ -124,8 +124,19 @@ void FillBelow(int col, int from_row, std::uint32_t colour) {
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);
     std::uint32_t add = ScaleColour(colour, weight);
-    for (int row = std::max<int>(from_row, 0); row < kChartRows; ++row)
-        TempChart[col][row] = ScaleByTable(keep, TempChart[col][row]) + add;
+    // performance-critical: run `bench/run.sh tempchart` before changing.
+    // Most of a column is runs of one colour, so a pixel like the one above
+    // takes its result again.
+    std::uint32_t* column = TempChart[col];
+    std::uint32_t under = column[std::max<int>(from_row, 0)];
+    std::uint32_t over = ScaleByTable(keep, under) + add;
+    for (int row = std::max<int>(from_row, 0); row < kChartRows; ++row) {
+        if (column[row] != under) {
+            under = column[row];
+            over = ScaleByTable(keep, under) + add;
+        }
+        column[row] = over;
+    }
 }
 
 }  // namespace tempchart
