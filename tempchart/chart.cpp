@@ -149,8 +149,9 @@ void ComposeTemperatureFrame() {
     for (int y = 0; y < kFrameHeight; ++y) {
         const double ey = EdgeWeight(y, kFrameHeight);
         if (ey == kOffEdge) continue;
+        const double shade = BorderShade(kOffEdge, ey);
         for (int x = 20; x < kFrameWidth - 20; ++x)
-            border.Blend(x, y, BorderShade(kOffEdge, ey));
+            border.Blend(x, y, shade);
     }
 }
 
