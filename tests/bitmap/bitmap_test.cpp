@@ -88,6 +88,40 @@ TEST(WriteBitmap, RowsAcrossSeveralWritesStayInOrderAndPadded) {
     }
 }
 
+TEST(WriteBitmap, NoPixelTakesAByteOfItsNeighboursOrItsOpacity) {
+    // Rows with no pad byte (4 and 1,460 pixels), with one (5), and 30 rows
+    // of 1,460 pixels over three writes: every pixel's top byte is set, and
+    // each stored byte must be its own pixel's or a zero pad.
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{4, 3}, Case{5, 3}, Case{1460, 30}}) {
+        const std::size_t w = static_cast<std::size_t>(c.width);
+        const std::size_t h = static_cast<std::size_t>(c.height);
+        std::vector<std::uint32_t> pixels(w * h);
+        for (std::size_t x = 0; x < w; ++x) {
+            for (std::size_t y = 0; y < h; ++y)
+                pixels[x * h + y] =
+                    0xFF000000 | static_cast<std::uint32_t>((x * 131 + y * 7) & 0xFFFFFF);
+        }
+        const std::string file = WriteToFile(pixels, c.width, c.height);
+        const std::size_t row_bytes = bitmap::RowBytes(c.width);
+        ASSERT_EQ(file.size(), 54 + row_bytes * h) << c.width;
+        for (std::size_t k = 0; k < h; ++k) {
+            const std::size_t y = h - 1 - k;
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint32_t colour = pixels[x * h + y];
+                for (std::size_t b = 0; b < 3; ++b)
+                    ASSERT_EQ(static_cast<std::uint8_t>(file[54 + k * row_bytes + 3 * x + b]),
+                              static_cast<std::uint8_t>(colour >> (8 * b)))
+                        << c.width << " by " << c.height << ": row " << k << ", pixel " << x;
+            }
+            for (std::size_t at = 3 * w; at < row_bytes; ++at)
+                ASSERT_EQ(file[54 + k * row_bytes + at], '\0') << c.width << ": row " << k;
+        }
+    }
+}
+
 TEST(WriteBitmap, AFailedWriteEndsTheRunWithItsErrorNumber) {
     std::vector<std::uint32_t> pixels(4, 0);
     EXPECT_EXIT(
