@@ -35,8 +35,8 @@ SpanLine LineAt(const char* p, const char* end) {
 BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size)
     : file_(file),
       // A block no larger than the file: a short log's run clears no more
-      // buffer than it reads. performance-critical: run `bench/run.sh scale`
-      // before changing.
+      // buffer than it reads. Performance-critical: run `bench/run.sh scale`
+      // before changing it.
       first_block_(std::max<std::size_t>(
           std::min(block_size, static_cast<std::size_t>(std::max<std::int64_t>(size, 0))), 1)),
       block_(first_block_),

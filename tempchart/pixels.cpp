@@ -41,11 +41,8 @@ std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, double weight) {
 // The bytes 0..255 scaled by one factor. A fill blends a whole column with
 // one weight, and the fills of a run use only three (the series' 6/255 and
 // the two bands'), so four tables serve them all.
-// Performance-critical: on the one-year log the series-3 pass takes about
-// 0.5 ms with the tables and 2.3 ms blending every fill pixel plainly, a
-// series-2 pass 0.07 ms against 0.39 ms; whole runs, interleaved (41
-// rounds, medians), take 1.17 times as long without them. Time the passes
-// and run bench/run.sh tempchart before changing it.
+// Performance-critical: time the passes and run `bench/run.sh tempchart`
+// before changing it.
 struct ScaleTable {
     double factor = -1;
     std::uint8_t byte[256];
@@ -124,9 +121,9 @@ void FillBelow(int col, int from_row, std::uint32_t colour) {
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);
     std::uint32_t add = ScaleColour(colour, weight);
-    // performance-critical: run `bench/run.sh tempchart` before changing.
     // Most of a column is runs of one colour, so a pixel like the one above
-    // takes its result again.
+    // takes its result again. Performance-critical: run
+    // `bench/run.sh tempchart` before changing it.
     std::uint32_t* column = TempChart[col];
     std::uint32_t under = column[std::max<int>(from_row, 0)];
     std::uint32_t over = ScaleByTable(keep, under) + add;
