@@ -120,14 +120,16 @@ void FillBelow(int col, int from_row, std::uint32_t colour) {
     if (col < 0 || col >= 1440) return;
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);
-    std::uint32_t add = ScaleColour(colour, weight);
+    const int first = std::max<int>(from_row, 0);
+    if (first >= kChartRows) return;
+    const std::uint32_t add = ScaleColour(colour, weight);
     // Most of a column is runs of one colour, so a pixel like the one above
     // takes its result again. Performance-critical: run
     // `bench/run.sh tempchart` before changing it.
     std::uint32_t* column = TempChart[col];
-    std::uint32_t under = column[std::max<int>(from_row, 0)];
+    std::uint32_t under = column[first];
     std::uint32_t over = ScaleByTable(keep, under) + add;
-    for (int row = std::max<int>(from_row, 0); row < kChartRows; ++row) {
+    for (int row = first; row < kChartRows; ++row) {
         if (column[row] != under) {
             under = column[row];
             over = ScaleByTable(keep, under) + add;
