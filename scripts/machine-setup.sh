@@ -41,7 +41,7 @@ export PATH
 exec </dev/null
 
 name=tovik
-home=/home/$name
+home=/home/tovik
 project=$home/develop/moxbrel
 web=/var/www/htdocs/moxbrel
 state=/var/lib/moxbrel

@@ -200,7 +200,7 @@ void ProbeNet() {
     auto packet_line = [](std::string_view label) -> LineTest {
         return [label](std::string_view line) { return netreport::IsPacketLine(line, label); };
     };
-    common::File capture = common::CaptureCommand("ifconfig ppp0", paths::kNetCapture);
+    common::File capture = common::CaptureCommand(paths::kNetCommand, paths::kNetCapture);
     std::vector<std::string> lines =
         FindLines(capture, {Holding("RX bytes"), packet_line(netreport::kRxPackets),
                             packet_line(netreport::kTxPackets)});

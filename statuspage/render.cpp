@@ -89,7 +89,7 @@ void RenderPage(const std::string& page_name, const std::string& collected_name)
 }
 
 void RenderIndex() {
-    RenderPage("index.htm", paths::kCollected);
+    RenderPage(paths::kPage, paths::kCollected);
 }
 
 }  // namespace statuspage
