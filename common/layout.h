@@ -19,6 +19,8 @@ namespace common::layout {
 
 // Whose owner a run started as root becomes.
 inline constexpr std::string_view kHome = MOXBREL_HOME;
+// The project folder: the two logs and the template folder.
+inline constexpr std::string_view kProjectDir = MOXBREL_PROJECT_DIR;
 // Written by netsampler; read by netchart, mxexport and statuspage.
 inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/netst.log";
 // Written by tempsampler; read by tempchart, mxexport and statuspage.

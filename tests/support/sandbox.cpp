@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/layout.h"
+
 extern char** environ;
 
 namespace sandbox {
@@ -34,8 +36,11 @@ std::string Program(std::string_view name) {
 
 void Reset() {
     fs::remove_all(Root());
-    for (const char* dir : {"/tmp", "/proc", "/usr/local/bin", "/home/tovik/develop/moxbrel/data",
-                            "/home/tovik/SETI", "/var/www/htdocs/moxbrel", "/fakebin"}) {
+    namespace layout = common::layout;
+    const std::string tools = fs::path(layout::kSensors).parent_path();
+    for (std::string_view dir :
+         {std::string_view("/tmp"), std::string_view("/proc"), std::string_view(tools),
+          layout::kTemplateDir, layout::kSetiDir, layout::kWebDir, std::string_view("/fakebin")}) {
         fs::create_directories(Path(dir));
     }
 }
