@@ -1,5 +1,6 @@
 # The packager's choices (MOXBREL_HOME, MOXBREL_WEB_DIR, MOXBREL_INTERFACE, set
-# in CMakeLists.txt) reach the programs as macros for common/layout.h. The
+# in CMakeLists.txt) and the project folder below the home folder reach the
+# programs as macros for common/layout.h. The
 # files installed beside them (man pages, the setup script, the examples)
 # are kept in the repository as today's machine has them; moxbrel_layout()
 # writes each into the build tree with the chosen values in place of those
@@ -17,6 +18,13 @@ if(NOT MOXBREL_INTERFACE MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$")
     message(FATAL_ERROR "MOXBREL_INTERFACE=\"${MOXBREL_INTERFACE}\": an interface name "
         "(letters, digits, '.', '_', '-')")
 endif()
+# The project folder: the two logs, and the page template in data/. Moving
+# the logs to another folder is this line (and the text of README).
+set(MOXBREL_PROJECT_DIR "${MOXBREL_HOME}/develop/moxbrel")
+if(NOT MOXBREL_PROJECT_DIR MATCHES "^(/[A-Za-z0-9._-]+)+$")
+    message(FATAL_ERROR "MOXBREL_PROJECT_DIR=\"${MOXBREL_PROJECT_DIR}\": an absolute folder")
+endif()
+
 # The project's user is the owner of the home folder; the schedule and the
 # setup name it after the folder's last component, as today's tovik.
 get_filename_component(MOXBREL_USER "${MOXBREL_HOME}" NAME)
@@ -25,6 +33,7 @@ get_filename_component(MOXBREL_USER "${MOXBREL_HOME}" NAME)
 # folder is replaced before the user's name inside it.
 set(MOXBREL_LAYOUT_DEFAULTS
     "/var/www/htdocs/moxbrel" "${MOXBREL_WEB_DIR}"
+    "/home/tovik/develop/moxbrel" "${MOXBREL_PROJECT_DIR}"
     "/home/tovik" "${MOXBREL_HOME}"
     "tovik" "${MOXBREL_USER}"
     "ppp0" "${MOXBREL_INTERFACE}")
@@ -64,7 +73,7 @@ endfunction()
 moxbrel_write_changed(${MOXBREL_LAYOUT_BUILD_DIR}/layout.sh
 "# Written by cmake/Layout.cmake: the fixed folders of this build.
 home='${MOXBREL_HOME}'
-project='${MOXBREL_HOME}/develop/moxbrel'
+project='${MOXBREL_PROJECT_DIR}'
 web='${MOXBREL_WEB_DIR}'
 interface='${MOXBREL_INTERFACE}'
 user='${MOXBREL_USER}'

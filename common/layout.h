@@ -5,21 +5,22 @@
 
 // The names the programs share: each is written by one program and read by
 // another, so each is spelled here once and every program's paths.cpp builds
-// its own paths from these (behind its MOXBREL_PREFIX). The three a packager
-// chooses come from the build (CMake cache variables of the same names, see
-// README "Building for another account"); the rest are fixed.
-#if !defined(MOXBREL_HOME) || !defined(MOXBREL_WEB_DIR) || !defined(MOXBREL_INTERFACE)
-#error "MOXBREL_HOME, MOXBREL_WEB_DIR and MOXBREL_INTERFACE come from the build (CMakeLists.txt)"
+// its own paths from these (behind its MOXBREL_PREFIX). The folders and the
+// interface come from the build: the home folder, the web folder and the
+// interface are CMake cache variables of the same names (README, "Building
+// for another account"), the project folder below the home folder is set in
+// cmake/Layout.cmake; the rest are fixed here.
+#if !defined(MOXBREL_HOME) || !defined(MOXBREL_PROJECT_DIR) || !defined(MOXBREL_WEB_DIR) || \
+    !defined(MOXBREL_INTERFACE)
+#error \
+    "MOXBREL_HOME, MOXBREL_PROJECT_DIR, MOXBREL_WEB_DIR and MOXBREL_INTERFACE come from the build"
 #endif
-
-// The project folder below the home folder: the logs and the page template.
-#define MOXBREL_PROJECT_DIR MOXBREL_HOME "/develop/moxbrel"
 
 namespace common::layout {
 
 // Whose owner a run started as root becomes.
 inline constexpr std::string_view kHome = MOXBREL_HOME;
-// The project folder: the two logs and the template folder.
+// The project folder (cmake/Layout.cmake): the two logs and the template folder.
 inline constexpr std::string_view kProjectDir = MOXBREL_PROJECT_DIR;
 // Written by netsampler; read by netchart, mxexport and statuspage.
 inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/netst.log";
@@ -48,5 +49,3 @@ inline std::string Below(std::string_view prefix, std::string_view name) {
 }
 
 }  // namespace common::layout
-
-#undef MOXBREL_PROJECT_DIR

@@ -42,7 +42,7 @@ exec </dev/null
 
 name=tovik
 home=/home/tovik
-project=$home/develop/moxbrel
+project=/home/tovik/develop/moxbrel
 web=/var/www/htdocs/moxbrel
 state=/var/lib/moxbrel
 placed=$state/placed
