@@ -4,16 +4,16 @@
 # interface in their usage texts and carry none of the defaults; so do the
 # man pages, the setup script and the examples that tree would install.
 # A value that cannot stand in a path or a command line is refused.
-# Usage: otherbuild.sh CMAKE SOURCE_DIR SCRATCH_DIR
+# Usage: otherbuild.sh CMAKE SOURCE_DIR SCRATCH_DIR CXX_COMPILER
 set -eu
-cmake=$1 source=$2 scratch=$3
+cmake=$1 source=$2 scratch=$3 cxx=$4
 fail() {
     echo "otherbuild: $*" >&2
     exit 1
 }
 
 rm -rf "$scratch"
-"$cmake" -S "$source" -B "$scratch" -DMOXBREL_TESTS=OFF -DMOXBREL_WERROR=ON \
+"$cmake" -S "$source" -B "$scratch" -DCMAKE_CXX_COMPILER="$cxx" -DMOXBREL_TESTS=OFF -DMOXBREL_WERROR=ON \
     -DMOXBREL_HOME=/home/alice -DMOXBREL_WEB_DIR=/srv/www/panel -DMOXBREL_INTERFACE=ppp1 \
     >"$scratch.log" 2>&1 || { cat "$scratch.log"; fail "configure failed"; }
 programs="netsampler tempsampler netchart tempchart statuspage mxexport"
