@@ -17,7 +17,7 @@ bool FileExists(const std::string& path) {
     return errno != ENOENT;
 }
 
-bool LogExists(const std::string& path) {
+bool LogExistsOrSayMissing(const std::string& path) {
     if (FileExists(path)) return true;
     WriteStdout("The file does not exist: \"" + path + "\".\n");
     return false;

@@ -15,7 +15,7 @@ bool FileExists(const std::string& path);
 // FileExists for a log that a chart reads whole: when it is missing, the
 // chart's message "The file does not exist: "<path>"." goes to standard
 // output first.
-bool LogExists(const std::string& path);
+bool LogExistsOrSayMissing(const std::string& path);
 
 // open(2) for a file the run reads or appends to, which must not be a FIFO,
 // socket or device: those would block the run or swallow a sample. Such a
