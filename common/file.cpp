@@ -80,4 +80,15 @@ void File::Close() {
     if (fd >= 0 && ::close(fd) != 0) IoFailErrno("close", path_);
 }
 
+std::int64_t FileSize(File& file) {
+    struct stat st;
+    if (::fstat(file.fd(), &st) != 0) IoFailErrno("stat", file.path());
+    return std::int64_t{st.st_size};
+}
+
+void SeekTo(File& file, std::int64_t offset) {
+    if (::lseek(file.fd(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        IoFailErrno("seek", file.path());
+}
+
 }  // namespace common

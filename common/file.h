@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,12 @@ class File {
     int fd_ = -1;
     std::string path_;
 };
+
+// The size of the file now, for a reader that starts from its end.
+std::int64_t FileSize(File& file);
+
+// The next read starts at `offset`, for a reader that comes back to a place
+// it has passed.
+void SeekTo(File& file, std::int64_t offset);
 
 }  // namespace common
