@@ -7,7 +7,7 @@
 // The newest complete line of a log, found from the log's end: what a reader
 // that needs only the latest sample reads, at a cost that does not grow with
 // the log.
-namespace common {
+namespace statuspage {
 
 // The last line of the file that ends with a line end (LF, CR or CR LF),
 // without its end and cut at 255 characters. A last line still being written
@@ -19,4 +19,4 @@ namespace common {
 // start.
 std::optional<std::string> LastEndedLine(const std::string& path, std::size_t block = 4096);
 
-}  // namespace common
+}  // namespace statuspage

@@ -1,4 +1,4 @@
-#include "common/logend.h"
+#include "statuspage/logend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,21 +6,21 @@
 #include "common/backward.h"
 #include "common/file.h"
 
-namespace common {
+namespace statuspage {
 
 std::optional<std::string> LastEndedLine(const std::string& path, std::size_t block) {
-    int fd = OpenRegular(path, O_RDONLY | O_CLOEXEC);
+    int fd = common::OpenRegular(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    File log(fd, path);  // closed unchecked on the way out: it was only read
+    common::File log(fd, path);  // closed unchecked on the way out: it was only read
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // Appends after this moment lie beyond the size taken here.
-    BackwardReader reader(log, st.st_size, block, BackwardReader::Failure::kStop);
-    BackwardReader::Span span;
+    common::BackwardReader reader(log, st.st_size, block, common::BackwardReader::Failure::kStop);
+    common::BackwardReader::Span span;
     while (reader.Previous(span)) {
         std::optional<std::string_view> newest;
         for (const char* at = span.begin; at < span.end;) {
-            const SpanLine line = LineAt(at, span.end);
+            const common::SpanLine line = common::LineAt(at, span.end);
             if (line.ended) newest = line.text;
             at = line.next;
         }
@@ -29,4 +29,4 @@ std::optional<std::string> LastEndedLine(const std::string& path, std::size_t bl
     return std::nullopt;
 }
 
-}  // namespace common
+}  // namespace statuspage
