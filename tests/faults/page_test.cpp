@@ -8,6 +8,7 @@
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
 #include "tests/support/umask.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(PageMode, TheNewPageTakesTheModeOfTheOldOne) {
 }
 
 TEST(PageMode, TheNewPageKeepsTheOwnerAndGroupWhenTheRunMaySetThem) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    MOXBREL_NEED(::geteuid() == 0, "only root may give a file to another owner");
     faults_setup::Lay();
     std::string page = sandbox::Path(kPage);
     sandbox::WriteFile(page, "old");

@@ -74,8 +74,8 @@ TEST(SamplerFaults, ALogThatIsNoRegularFileEndsWithTheRuntimeError) {
 // A log on a small file system of its own, in a private mount namespace, so
 // that the disk fills up in the middle of a sample line.
 TEST(SamplerFaults, AFullDiskIsReportedAndTheNextSampleStandsOnItsOwnLine) {
-    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
-        GTEST_SKIP() << "needs root and unshare -m to mount a small tmpfs over the project folder";
+    MOXBREL_NEED(::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0,
+                 "needs root and unshare -m to mount a small tmpfs over the project folder");
     for (const SamplerKind& s : kSamplers) {
         SCOPED_TRACE(s.program);
         sandbox::Reset();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/skip.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 namespace {
 
 const std::string kPages[] = {"netsampler.1", "tempsampler.1", "netchart.1", "tempchart.1",
-                              "statuspage.1", "mxtime.1", "mxexport.1", "moxbrel.7"};
+                              "statuspage.1", "mxtime.1",      "mxexport.1", "moxbrel.7"};
 
 bool Have(const char* tool) {
     std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
@@ -30,7 +31,7 @@ std::string PagePath(const std::string& page) {
 }
 
 TEST(ManPages, LintWithoutAWarning) {
-    if (!Have("mandoc")) GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
+    MOXBREL_NEED(Have("mandoc"), "mandoc is not installed (Debian package mandoc)");
     for (const std::string& page : kPages) {
         auto [ok, out] = Capture("mandoc -T lint -W warning '" + PagePath(page) + "'");
         EXPECT_TRUE(ok && out.empty()) << page << ":\n" << out;
@@ -52,7 +53,7 @@ std::string Plain(const std::string& text) {
 
 TEST(ManPages, RenderWithTheirSections) {
     bool man = Have("man");
-    if (!man && !Have("mandoc")) GTEST_SKIP() << "neither man (man-db) nor mandoc is installed";
+    MOXBREL_NEED(man || Have("mandoc"), "neither man (man-db) nor mandoc is installed");
     for (std::string page : kPages) {
         std::string command = man ? "MANPAGER=cat MANWIDTH=80 man -l '" + PagePath(page) + "'"
                                   : "mandoc -T ascii '" + PagePath(page) + "'";

@@ -12,6 +12,7 @@
 
 #include "tests/realtools/chips.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -31,12 +32,11 @@ sandbox::RunResult InNamespace(std::vector<std::string> args, bool frozen_clock 
     return sandbox::Run(kHelper, {std::move(args), frozen_clock ? kMoment : ""});
 }
 
-#define SKIP_WITHOUT(tool)                                           \
-    if (!fs::exists(tool)) GTEST_SKIP() << tool " is not installed"; \
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for private namespaces (unshare)"
+#define SKIP_WITHOUT(tool)                                    \
+    MOXBREL_NEED(fs::exists(tool), tool " is not installed"); \
+    MOXBREL_NEED(::geteuid() == 0, "needs root for private namespaces (unshare)")
 
-#define SKIP_WHEN_REFUSED(result) \
-    if ((result).status == kSkip) GTEST_SKIP() << (result).out
+#define SKIP_WHEN_REFUSED(result) MOXBREL_NEED((result).status != kSkip, (result).out)
 
 class RealTools : public ::testing::Test {
   protected:
