@@ -14,10 +14,10 @@ inline bool InCi() {
     return ci != nullptr && std::string_view(ci) == "true";
 }
 
-#define MOXBREL_NEED(condition, why)                                   \
-    do {                                                               \
-        if (!(condition)) {                                            \
-            if (InCi()) FAIL() << (why) << " (CI must run this test)"; \
-            GTEST_SKIP() << (why);                                     \
-        }                                                              \
+#define MOXBREL_NEED(condition, why)                                       \
+    do {                                                                   \
+        if (!(condition)) {                                                \
+            if (InCi()) FAIL() << (why) << " (CI must run this test)";     \
+            GTEST_SKIP() << (why);                                         \
+        }                                                                  \
     } while (false)
