@@ -14,8 +14,7 @@
 // going forward (LF, CR or CR LF; the 255-character cut; a last line without
 // its end).
 //
-// Performance-critical: both charts read their logs through it (bench/run.sh
-// scale; figures in README.md, "Benchmarks").
+// Performance-critical: run `bench/run.sh scale` before changing it.
 namespace common {
 
 // The size of a regular file, or -1 for anything else (a pipe, a directory),

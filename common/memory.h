@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-// Memory for the charts' big tables. Performance-critical: the figures are in
-// README.md, "Benchmarks" (bench/run.sh).
+// Memory for the charts' big tables. Performance-critical: run
+// `bench/run.sh netchart` and `bench/run.sh tempchart` before changing it.
 namespace common {
 
 // The size of the kernel's transparent huge pages on x86-64 and arm64.

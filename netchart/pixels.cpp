@@ -67,8 +67,8 @@ void FillBelow(int column, int fromRow, Colour c) {
     if (column < 0 || column >= kChartWidth) return;
     double w = SplitColour(c).Opacity / 255.0;
     // Most of a column is one colour underneath, black or a grid line, so
-    // the blend of the pixel above nearly always serves again: the fills
-    // were about a twentieth of a run on a long log (bench/run.sh netchart).
+    // the blend of the pixel above nearly always serves again.
+    // Performance-critical: run `bench/run.sh netchart` before changing it.
     Colour under = 0;
     Colour blended = Blend(0, c, w);
     for (int row = std::max(fromRow, 0); row < kChartHeight; ++row) {

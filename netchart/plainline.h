@@ -22,10 +22,7 @@ inline constexpr std::size_t kPlainWindow = 48;
 // and left as text, since the chart reads the counters of the few samples it
 // looks up again.
 //
-// Performance-critical: most of netchart's own time on a long log, about
-// 8 ms of a 25 ms run on 2,000,000 lines (bench/run.sh netchart; figures in
-// README.md, "Benchmarks"). Converting both counters of every line, as it
-// once did, cost about 10 ms more. Run the benchmark and the PlainLineParser
+// Performance-critical: run `bench/run.sh netchart` and the PlainLineParser
 // tests before changing it.
 class PlainLineParser {
   public:

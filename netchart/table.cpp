@@ -6,8 +6,8 @@
 // The log is read from its end (common/backward.h) and only until the table
 // is full, so a run costs the same however old the log is; the lines of a
 // span are taken in place by the quick parser (PlainLineParser).
-// Performance-critical: run bench/run.sh scale and bench/run.sh netchart, and
-// compare pictures on a long log, before changing it.
+// Performance-critical: run `bench/run.sh scale` and `bench/run.sh netchart`,
+// and compare pictures on a long log, before changing it.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

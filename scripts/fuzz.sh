@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the fuzz targets with clang in build-fuzz/ and replays their seed
 # corpus (fuzz/corpus/), then runs every target for FUZZ_SECONDS seconds
-# (default 20), as many at once as there are cores, at most 8. Fails on any
-# crash, sanitizer report, disagreement or hang; the input that caused it is
-# left in build-fuzz/artifacts/ and the target's log in build-fuzz/logs/.
+# (default 20), all of them at once: the wall time is one target's, and on
+# fewer cores than targets each only tries fewer inputs. Fails on any crash,
+# sanitizer report, disagreement or hang; the input that caused it is left
+# in build-fuzz/artifacts/ and the target's log in build-fuzz/logs/.
 # New inputs the runs find go to build-fuzz/corpus/, never into the sources.
 # The targets' scratch files lie on a tmpfs (on disk fuzzing runs 5 to 25
 # times slower): a folder in /dev/shm, or, without one, a tmpfs mounted on
@@ -16,8 +17,6 @@ out=build-fuzz
 
 cmake --workflow --preset fuzz
 
-jobs=$(nproc)
-[ "$jobs" -le 8 ] || jobs=8
 # A tmpfs an interrupted run left mounted there goes first.
 if mountpoint -q "$out/tmp" 2>/dev/null; then umount "$out/tmp"; fi
 rm -rf "$out/logs" "$out/artifacts" "$out/tmp"
@@ -36,7 +35,7 @@ else
 fi
 targets=$(ls fuzz/corpus)
 total=$(echo $targets | wc -w)
-echo "Fuzzing $total targets for $seconds s each, $jobs at a time"
+echo "Fuzzing $total targets for $seconds s, all at once"
 
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
@@ -56,7 +55,7 @@ run_one='
         echo "fuzz $1: FAILED, log in $0/logs/$1.log; its end:"
         tail -n 40 "$0/logs/$1.log"
     fi'
-printf '%s\n' $targets | xargs -P "$jobs" -I{} sh -c "$run_one" "$out" {} "$seconds"
+printf '%s\n' $targets | xargs -P "$total" -I{} sh -c "$run_one" "$out" {} "$seconds"
 
 failed=$(find "$out/logs" -name '*.failed' | wc -l)
 echo "fuzz: $((total - failed)) passed, $failed failed"

@@ -56,12 +56,11 @@ void DrawCurve(const ColumnTable& levels, std::uint32_t colour) {
     }
 }
 
-// The border blended into picture pixels one after another. Performance-
-// critical: most of the border lies over the background at one weight for a
-// whole run, and a blend costs six exact truncations, so a pixel like the
-// one before takes its result again. Timed around ComposeTemperatureFrame
-// (15 interleaved rounds, medians), blending every pixel took 1.4 ms, this
-// way 0.6 ms; whole runs on the one-year log take 0.96 of their time.
+// The border blended into picture pixels one after another. Most of the
+// border lies over the background at one weight for a whole run, and a
+// blend costs six exact truncations, so a pixel like the one before takes
+// its result again. Performance-critical: run `bench/run.sh tempchart`
+// before changing it.
 class BorderOver {
   public:
     void Blend(int x, int y, double weight) {
@@ -86,10 +85,9 @@ class BorderOver {
 }  // namespace
 
 void ClearTemperatureChart() {
-    // The first touch of the pixel tables. Performance-critical: 2.4 MB in
-    // 4 KiB pages cost about 600 faults, a fifth of a whole run on the
-    // one-year log (801 faults and 13.1 ms a run, 294 and 10.8 ms with the
-    // huge page; bench/run.sh tempchart).
+    // The first touch of the pixel tables, on a huge page: in 4 KiB pages
+    // their 2.4 MB cost hundreds of faults. Performance-critical: run
+    // `bench/run.sh tempchart` before changing it.
     common::PreferHugePages(&Pixels, sizeof Pixels.chart + sizeof Pixels.frame);
     for (int c = 0; c < kChartColumns; ++c) {
         std::uint32_t colour = c % 60 == 0 ? kGridColour : kBackground;

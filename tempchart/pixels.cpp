@@ -41,11 +41,8 @@ std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, double weight) {
 // The bytes 0..255 scaled by one factor. A fill blends a whole column with
 // one weight, and the fills of a run use only three (the series' 6/255 and
 // the two bands'), so four tables serve them all.
-// Performance-critical: on the one-year log the series-3 pass takes about
-// 0.5 ms with the tables and 2.3 ms blending every fill pixel plainly, a
-// series-2 pass 0.07 ms against 0.39 ms; whole runs, interleaved (41
-// rounds, medians), take 1.17 times as long without them. Time the passes
-// and run bench/run.sh tempchart before changing it.
+// Performance-critical: time the passes and run `bench/run.sh tempchart`
+// before changing it.
 struct ScaleTable {
     double factor = -1;
     std::uint8_t byte[256];

@@ -40,13 +40,9 @@ constexpr std::uint64_t kSpreadAt0 = 0x09 * words::kEach;
 constexpr std::uint64_t kSpreadAt8 = 0x0909000909000909;
 constexpr std::uint64_t kSpreadAt16 = 0x00090900;
 
-// Performance-critical: three shape tests and three conversions a line,
-// where the field-by-field fast path before it branched on every byte.
-// Loading the one-year log (525,600 lines, all in this shape), timed around
-// ReadTemperatureSamples, interleaved, 21 rounds, medians: 10.8 ms before,
-// 6.7 ms with these words (0.62) on a busy machine; about 6.6 and 4.1 ms on
-// a quiet one, 0.85 ms of that the reads. Run bench/run.sh tempchart before
-// changing it.
+// Three shape tests and three conversions a line, where a field-by-field
+// walk branches on every byte. Performance-critical: run
+// `bench/run.sh tempchart` before changing it.
 inline bool UsualLine(const char* p, Report& r) {
     // The word layouts above hold where the first byte loads lowest.
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -70,8 +66,8 @@ inline bool UsualLine(const char* p, Report& r) {
 namespace {
 
 // ParseTemperatureLine into one sample, kept inline in the loader: as a
-// call, every line's four values went through memory, and whole runs on the
-// one-year log took 1.1 times as long.
+// call, every line's four values go through memory. Performance-critical:
+// run `bench/run.sh tempchart` before changing it.
 [[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, Report& r) {
     if (log.Ensure(kUsualWindow) && UsualLine(log.Cursor(), r)) {
         log.Skip(kUsualLength);
@@ -132,7 +128,7 @@ void ReadForward(common::File& file, std::size_t slots) {
 // full: the chart shows the latest day, and a year holds 26 times the table.
 // Each span's lines are taken forward into `found`, and the newest of them go
 // below the samples already kept, which are moved down to index 0 at the end.
-// Performance-critical: run bench/run.sh scale before changing it.
+// Performance-critical: run `bench/run.sh scale` before changing it.
 void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std::size_t block) {
     common::BackwardReader reader(file, size, block);
     // An accepted line takes at least eight bytes.

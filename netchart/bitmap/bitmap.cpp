@@ -44,10 +44,10 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, common::Out
     out.Write({bytes + 2, 12});
     out.Write({bytes + 14, 40});
 
-    // Rows go out in writes of about 64 KiB: one write a row cost the
-    // temperature chart 1.6 ms a run into a file on ext4, 64 KiB writes
-    // 0.8 ms (15 interleaved rounds, medians). Each row's pad bytes are
-    // zeroed once and never written over.
+    // Rows go out in writes of about 64 KiB, as one write a row costs a
+    // system call each. Each row's pad bytes are zeroed once and never
+    // written over. Performance-critical: run `bench/run.sh tempchart`
+    // before changing it.
     const std::size_t row_bytes = RowBytes(width);
     const std::size_t rows_per_write = std::max<std::size_t>(1, kWriteBytes / row_bytes);
     std::vector<std::uint8_t> rows(row_bytes * rows_per_write, 0);

@@ -18,13 +18,10 @@ namespace {
 constexpr std::size_t kWriteBytes = 1 << 16;
 
 // Every row filtered against the one above, zlib's level 5 and default
-// strategy, IDAT chunks of 64 KiB. On the busy history of bench/run.sh png
-// the three pictures take 135,122 bytes (ImageMagick's `convert png24:`
-// 137,455) and 5.9, 4.0 and 4.8 ms of compression. Level 6 saved 2.6 % of
-// the bytes for twice the time on the busiest picture (11.8 ms), level 9
-// 5 % for nine times; level 4 missed 140,000 bytes for the three, and a
-// filter chosen row by row made the temperature chart 14 % larger. --png may
-// take at most twice the BMP run, which gets cheaper as log reading does.
+// strategy, IDAT chunks of 64 KiB: the balance of bytes and time, where the
+// levels above cost far more time for few bytes and the levels below miss
+// the size target. Performance-critical: run `bench/run.sh png` before
+// changing it.
 constexpr int kCompressionLevel = 5;
 constexpr std::size_t kChunkBytes = 1 << 16;
 
