@@ -17,11 +17,15 @@ function(moxbrel_gzip source output)
     set_property(GLOBAL APPEND PROPERTY MOXBREL_GZIPPED ${output})
 endfunction()
 
+# The pages, the setup script and the examples are the build's copies
+# (Layout.cmake): the same bytes as the kept files in a default build.
 foreach(p ${MOXBREL_PROGRAMS})
-    moxbrel_gzip(${PROJECT_SOURCE_DIR}/docs/man/${p}.1 ${MOXBREL_DOC_BUILD_DIR}/${p}.1.gz)
+    moxbrel_layout(docs/man/${p}.1 page)
+    moxbrel_gzip(${page} ${MOXBREL_DOC_BUILD_DIR}/${p}.1.gz)
     install(FILES ${MOXBREL_DOC_BUILD_DIR}/${p}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-moxbrel_gzip(${PROJECT_SOURCE_DIR}/docs/man/moxbrel.7 ${MOXBREL_DOC_BUILD_DIR}/moxbrel.7.gz)
+moxbrel_layout(docs/man/moxbrel.7 page)
+moxbrel_gzip(${page} ${MOXBREL_DOC_BUILD_DIR}/moxbrel.7.gz)
 install(FILES ${MOXBREL_DOC_BUILD_DIR}/moxbrel.7.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 
 moxbrel_gzip(${MOXBREL_DOC_BUILD_DIR}/changelog ${MOXBREL_DOC_BUILD_DIR}/changelog.gz)
@@ -31,16 +35,23 @@ get_property(gzipped GLOBAL PROPERTY MOXBREL_GZIPPED)
 add_custom_target(moxbrel_docs ALL DEPENDS ${gzipped})
 
 set(MOXBREL_DATADIR ${CMAKE_INSTALL_DATADIR}/moxbrel)
-install(FILES statuspage/template/index.htm DESTINATION ${MOXBREL_DATADIR})
-install(PROGRAMS scripts/machine-setup.sh DESTINATION ${MOXBREL_DATADIR})
+moxbrel_layout(statuspage/template/index.htm template)
+install(FILES ${template} DESTINATION ${MOXBREL_DATADIR})
+moxbrel_layout(scripts/machine-setup.sh setup)
+install(PROGRAMS ${setup} DESTINATION ${MOXBREL_DATADIR})
 
 set(MOXBREL_EXAMPLES ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES contrib/crontab DESTINATION ${MOXBREL_EXAMPLES})
+moxbrel_layout(contrib/crontab crontab)
+install(FILES ${crontab} DESTINATION ${MOXBREL_EXAMPLES})
 install(FILES contrib/sensors.d/moxbrel.conf DESTINATION ${MOXBREL_EXAMPLES}/sensors.d)
 install(PROGRAMS contrib/sensors-wrapper DESTINATION ${MOXBREL_EXAMPLES})
-install(FILES contrib/nginx/moxbrel DESTINATION ${MOXBREL_EXAMPLES}/nginx)
-install(DIRECTORY contrib/systemd/ DESTINATION ${MOXBREL_EXAMPLES}/systemd
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+moxbrel_layout(contrib/nginx/moxbrel site)
+install(FILES ${site} DESTINATION ${MOXBREL_EXAMPLES}/nginx)
+file(GLOB units RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/contrib/systemd/*)
+foreach(unit ${units})
+    moxbrel_layout(${unit} unit)
+    install(FILES ${unit} DESTINATION ${MOXBREL_EXAMPLES}/systemd)
+endforeach()
 
 # The one lintian tag the package's programs raise as a false alarm, and why.
 install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

@@ -27,7 +27,7 @@ set(CPACK_PACKAGE_CONTACT "${MOXBREL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MOXBREL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "status panel of a home server: traffic, temperatures, charts")
 set(CPACK_PACKAGE_DESCRIPTION "Seven one-shot programs run by cron or systemd timers as an
-ordinary user. Two samplers append the ppp0 byte counters and three
+ordinary user. Two samplers append the ${MOXBREL_INTERFACE} byte counters and three
 temperatures to logs, two renderers turn the logs into BMP or PNG charts,
 statuspage fills an HTML page with the state of the machine, mxexport gives
 the readings to Prometheus, and mxtime prints the epoch seconds.")

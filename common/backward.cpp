@@ -32,8 +32,10 @@ SpanLine LineAt(const char* p, const char* end) {
     return {text, next, true};
 }
 
-BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size)
+BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size,
+                               Failure failure)
     : file_(file),
+      failure_(failure),
       // A block no larger than the file: a short log's run clears no more
       // buffer than it reads. Performance-critical: run `bench/run.sh scale`
       // before changing it.
@@ -45,17 +47,24 @@ BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_
       given_from_(size),
       base_(buf_.size() - kLookAhead) {}
 
-void BackwardReader::ReadAt(char* to, std::int64_t offset, std::size_t n) {
+bool BackwardReader::ReadAt(char* to, std::int64_t offset, std::size_t n) {
     while (n > 0) {
         ssize_t got = ::pread(file_.fd(), to, n, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) IoFailErrno("read", file_.path());
-        // The log is only ever appended to: bytes it had must still be there.
-        if (got == 0) IoFail(EIO, "read", file_.path());
+        if (got <= 0) {
+            if (failure_ == Failure::kStop) {
+                failed_ = true;
+                return false;
+            }
+            if (got < 0) IoFailErrno("read", file_.path());
+            // The log is only ever appended to: bytes it had must still be there.
+            IoFail(EIO, "read", file_.path());
+        }
         to += got;
         offset += got;
         n -= static_cast<std::size_t>(got);
     }
+    return true;
 }
 
 void BackwardReader::Settle() {
@@ -67,14 +76,15 @@ void BackwardReader::Settle() {
 
 bool BackwardReader::Previous(Span& span) {
     for (;;) {
-        if (given_from_ == 0) return false;
+        if (given_from_ == 0 || failed_) return false;
         Settle();
         if (read_from_ > 0 && given_from_ - read_from_ > std::int64_t{kCarryMax})
             return LongLine(span);
         if (read_from_ > 0) {
             const std::size_t n = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(block_), read_from_));
-            ReadAt(buf_.data() + base_ - n, read_from_ - static_cast<std::int64_t>(n), n);
+            if (!ReadAt(buf_.data() + base_ - n, read_from_ - static_cast<std::int64_t>(n), n))
+                return false;
             base_ -= n;
             read_from_ -= static_cast<std::int64_t>(n);
         }
@@ -119,7 +129,7 @@ bool BackwardReader::LongLine(Span& span) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block_), at));
         at -= static_cast<std::int64_t>(n);
-        ReadAt(buf_.data(), at, n);
+        if (!ReadAt(buf_.data(), at, n)) return false;
         const auto* lf = static_cast<const char*>(::memrchr(buf_.data(), '\n', n));
         const auto* cr = static_cast<const char*>(::memrchr(buf_.data(), '\r', n));
         const char* last = std::max(lf, cr);  // null when neither is there
@@ -130,7 +140,7 @@ bool BackwardReader::LongLine(Span& span) {
     }
     const std::size_t total = kShortMax + end_length + kLookAhead;
     base_ = buf_.size() - total;
-    ReadAt(buf_.data() + base_, start, kShortMax);
+    if (!ReadAt(buf_.data() + base_, start, kShortMax)) return false;
     std::memcpy(buf_.data() + base_ + kShortMax, tail, end_length + kLookAhead);
     span = {buf_.data() + base_, buf_.data() + base_ + kShortMax + end_length, start};
     read_from_ = given_from_ = start;

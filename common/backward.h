@@ -35,14 +35,19 @@ SpanLine LineAt(const char* p, const char* end);
 // the run looked: what is appended later is not read), from the end back.
 // Each call gives the whole lines just before those it gave last, in file
 // order, in place. Every read is checked: a file found shorter than `size`
-// ends the run with EIO at "read", as a log that lost lines it had.
+// ends the run with EIO at "read", as a log that lost lines it had; a reader
+// made with Failure::kStop instead stops there (see Failed), for a caller
+// whose outcome must not depend on the log.
 class BackwardReader {
   public:
+    enum class Failure { kEndRun, kStop };
+
     // Readable bytes past the end of every span, for the quick parsers that
     // look past a line's end (zeros past the end of the file).
     static constexpr std::size_t kLookAhead = 64;
 
-    BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18);
+    BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18,
+                   Failure failure = Failure::kEndRun);
 
     struct Span {
         const char* begin;    // where its first line starts
@@ -62,14 +67,19 @@ class BackwardReader {
     // that of its start. A span stays valid until the next call.
     bool Previous(Span& span);
 
+    // A read failed (Failure::kStop only): Previous gave false since.
+    bool Failed() const { return failed_; }
+
   private:
     static constexpr std::size_t kCarryMax = 512;  // longer: the line is cut
 
-    void ReadAt(char* to, std::int64_t offset, std::size_t n);
+    bool ReadAt(char* to, std::int64_t offset, std::size_t n);
     void Settle();
     bool LongLine(Span& span);
 
     File& file_;
+    Failure failure_;
+    bool failed_ = false;
     std::size_t first_block_;
     std::size_t block_;
     std::vector<char> buf_;

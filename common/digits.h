@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "common/shortstring.h"
@@ -48,6 +49,12 @@ constexpr DigitRun ReadDigitsModulo(std::string_view text, std::uint64_t modulus
     return run;
 }
 
+// Whole-text conversions: blanks and tabs first, one sign, then the number
+// and nothing left over. No value when the text is anything else (for
+// WholeReal also a number beyond the range of a double).
+std::optional<std::int64_t> WholeInteger(std::string_view text, std::int64_t min, std::int64_t max);
+std::optional<double> WholeReal(std::string_view text);
+
 // Word-at-a-time helpers for the fast line parsers: eight characters in one
 // 64-bit word, the first character in the lowest byte (little-endian loads;
 // the callers fall back to ReadDigits elsewhere).
@@ -78,14 +85,6 @@ inline std::uint64_t DigitsValue(std::uint64_t w, int n) {
     w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
     w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
-}
-
-// Eight digit characters at p as their number; false when any is no digit.
-inline bool EightDigits(const char* p, std::uint64_t& value) {
-    std::uint64_t w = Load8(p);
-    if (LeadingDigits(w) != 8) return false;
-    value = DigitsValue(w, 8);
-    return true;
 }
 
 // Byte i of the result: the digit at byte i times ten plus the digit at byte

@@ -17,7 +17,7 @@ bool FileExists(const std::string& path) {
     return errno != ENOENT;
 }
 
-bool LogExists(const std::string& path) {
+bool LogExistsOrSayMissing(const std::string& path) {
     if (FileExists(path)) return true;
     WriteStdout("The file does not exist: \"" + path + "\".\n");
     return false;
@@ -78,6 +78,17 @@ void File::WriteAll(std::string_view data) {
 void File::Close() {
     int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0) IoFailErrno("close", path_);
+}
+
+std::int64_t FileSize(File& file) {
+    struct stat st;
+    if (::fstat(file.fd(), &st) != 0) IoFailErrno("stat", file.path());
+    return std::int64_t{st.st_size};
+}
+
+void SeekTo(File& file, std::int64_t offset) {
+    if (::lseek(file.fd(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        IoFailErrno("seek", file.path());
 }
 
 }  // namespace common

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ bool FileExists(const std::string& path);
 // FileExists for a log that a chart reads whole: when it is missing, the
 // chart's message "The file does not exist: "<path>"." goes to standard
 // output first.
-bool LogExists(const std::string& path);
+bool LogExistsOrSayMissing(const std::string& path);
 
 // open(2) for a file the run reads or appends to, which must not be a FIFO,
 // socket or device: those would block the run or swallow a sample. Such a
@@ -52,5 +53,12 @@ class File {
     int fd_ = -1;
     std::string path_;
 };
+
+// The size of the file now, for a reader that starts from its end.
+std::int64_t FileSize(File& file);
+
+// The next read starts at `offset`, for a reader that comes back to a place
+// it has passed.
+void SeekTo(File& file, std::int64_t offset);
 
 }  // namespace common

@@ -22,4 +22,10 @@ inline std::string ShortString(std::string_view s) {
     return std::string(CutShort(s));
 }
 
+inline std::string_view SkipBlanksAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
 }  // namespace common

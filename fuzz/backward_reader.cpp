@@ -2,7 +2,7 @@
 // the same bytes (LF, CR and CR LF end a line; a line is cut at 255
 // characters; a last line may have no end): the spans, split and put back in
 // file order, must give every line with its end and its offset, and the look
-// ahead past each span the file's own bytes. common::LastEndedLine, the
+// ahead past each span the file's own bytes. statuspage::LastEndedLine, the
 // page's own reading of a log's end, must give the last line that has its
 // end.
 //
@@ -18,9 +18,9 @@
 
 #include "common/backward.h"
 #include "common/file.h"
-#include "common/logend.h"
 #include "common/shortstring.h"
 #include "fuzz/input.h"
+#include "statuspage/logend.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Require(upto == 0 && end_offset == 0);
 
-    const std::optional<std::string> last = common::LastEndedLine(path, block);
+    const std::optional<std::string> last = statuspage::LastEndedLine(path, block);
     fuzz::Require(last.has_value() == last_ended.has_value());
     if (last) fuzz::Require(*last == *last_ended);
     file.Close();

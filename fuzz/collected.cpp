@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/digits.h"
 #include "common/shortstring.h"
 #include "fuzz/input.h"
 #include "statuspage/collected.h"
@@ -36,8 +37,8 @@ std::vector<Record> PlainReading(std::string_view text) {
             header.remove_prefix(comma + 1);
         }
         r.Count = static_cast<std::int16_t>(
-            statuspage::WholeInteger(header, std::numeric_limits<std::int16_t>::min(),
-                                     std::numeric_limits<std::int16_t>::max())
+            common::WholeInteger(header, std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max())
                 .value_or(0));
         for (int i = 0; i < r.Count; ++i)
             r.Values.emplace_back(common::CutShort(fuzz::NextLine(text, at)));

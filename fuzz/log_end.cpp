@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/logend.h"
 #include "common/shortstring.h"
 #include "fuzz/input.h"
 #include "statuspage/freshness.h"
+#include "statuspage/logend.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t block = pick >= 0xF000 ? 4096 : pick % 300 + 1;
     const std::string_view text = fuzz::Bytes(data + 2, size - 2);
 
-    const std::optional<std::string> line = common::LastEndedLine(fuzz::InputFile(text), block);
+    const std::optional<std::string> line = statuspage::LastEndedLine(fuzz::InputFile(text), block);
     fuzz::Require(line == PlainLastEndedLine(text));
     if (line) fuzz::Require(statuspage::LineStamp(*line) == PlainStamp(*line));
     return 0;

@@ -15,9 +15,11 @@ struct Family {
 };
 
 constexpr Family kReceive{"moxbrel_ppp_receive_bytes", "counter", "bytes",
-                          "Bytes received on ppp0, as the traffic log counts them."};
+                          "Bytes received on " MOXBREL_INTERFACE
+                          ", as the traffic log counts them."};
 constexpr Family kTransmit{"moxbrel_ppp_transmit_bytes", "counter", "bytes",
-                           "Bytes transmitted on ppp0, as the traffic log counts them."};
+                           "Bytes transmitted on " MOXBREL_INTERFACE
+                           ", as the traffic log counts them."};
 constexpr Family kUp{"moxbrel_ppp_up", "gauge", "",
                      "1 when the traffic sample found the link's counters, 0 when the link was "
                      "down."};

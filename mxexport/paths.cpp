@@ -1,10 +1,13 @@
 #include "mxexport/paths.h"
 
+#include "common/layout.h"
+
 namespace mxexport::paths {
+using common::layout::Below;
 
 // A root run takes the identity of this folder's owner first.
-const std::string kHome = MOXBREL_PREFIX "/home/tovik";
-const std::string kTrafficLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/netst.log";
-const std::string kTemperatureLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
+const std::string kTrafficLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
+const std::string kTemperatureLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
 }  // namespace mxexport::paths

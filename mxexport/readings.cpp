@@ -1,11 +1,8 @@
 #include "mxexport/readings.h"
 
-#include <algorithm>
-
+#include "common/backward.h"
 #include "common/file.h"
 #include "common/linereader.h"
-#include "common/position.h"
-#include "common/shortstring.h"
 #include "mxexport/paths.h"
 #include "tempchart/line.h"
 
@@ -66,44 +63,23 @@ History LoadHistory() {
             HistoryOf(paths::kTemperatureLog, ReadTemperatureLine)};
 }
 
-// The one backward search of the exporter; the charts' backward reader is
-// meant to take its place. Each line is the run of bytes between two line
-// ends (CR and LF alike: the empty run inside a CR LF is no line any reader
-// accepts), cut to its first 255 characters. `carry` holds the first bytes
-// of the line that runs on past the block being searched. The bytes after
-// the log's last line end are a line still being written (or torn), which
-// every reader of the logs refuses.
 bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
                     std::size_t block) {
-    std::vector<char> buf(block);
-    std::string carry;
-    std::string joined;
-    auto check = [&](const char* begin, std::size_t length) {
-        if (length >= common::kShortMax || carry.empty())
-            return accept(common::CutShort({begin, length}));
-        joined.assign(begin, length);
-        joined += carry;
-        return accept(common::CutShort(joined));
-    };
-    bool tail = true;  // no line end seen yet
-    std::int64_t offset = common::FileSize(log);
-    while (offset > 0) {
-        const auto n =
-            static_cast<std::size_t>(std::min<std::int64_t>(offset, std::int64_t(block)));
-        offset -= static_cast<std::int64_t>(n);
-        common::ReadAt(log, buf.data(), n, offset);
-        std::size_t end = n;
-        for (std::size_t i = n; i-- > 0;) {
-            if (buf[i] != '\n' && buf[i] != '\r') continue;
-            if (!tail && check(buf.data() + i + 1, end - i - 1)) return true;
-            tail = false;
-            carry.clear();
-            end = i;
+    common::BackwardReader reader(log, common::FileSize(log), block);
+    common::BackwardReader::Span span;
+    std::vector<std::string_view> lines;
+    while (reader.Previous(span)) {
+        lines.clear();
+        for (const char* at = span.begin; at < span.end;) {
+            const common::SpanLine line = common::LineAt(at, span.end);
+            // A last line without its end may still be being written.
+            if (line.ended) lines.push_back(line.text);
+            at = line.next;
         }
-        std::string front(buf.data(), std::min(end, common::kShortMax));
-        carry = common::CutShort(front + carry);
+        for (auto newest = lines.rbegin(); newest != lines.rend(); ++newest)
+            if (accept(*newest)) return true;
     }
-    return !tail && accept(carry);
+    return false;
 }
 
 }  // namespace mxexport

@@ -66,9 +66,10 @@ Newest LoadNewest();
 History LoadHistory();
 
 // The newest line of the open log, read backward from its end in blocks of
-// `block` bytes, for which `accept` is true; false when none is. Lines end
-// at LF, CR or CR LF and count with their first 255 characters, as a
-// forward reading (common::LineReader) gives them.
+// `block` bytes (common::BackwardReader), for which `accept` is true; false
+// when none is. Lines end at LF, CR or CR LF and count with their first 255
+// characters, as a forward reading (common::LineReader) gives them; a last
+// line without its end does not count.
 bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
                     std::size_t block = 1 << 16);
 

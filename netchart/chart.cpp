@@ -12,6 +12,7 @@ namespace netchart {
 namespace {
 
 constexpr int kBaseRow = kChartHeight - 1;
+constexpr int kBandTop = 100;
 
 std::int32_t ScaleRow(std::int32_t level, std::int32_t rate) {
     double up = std::nearbyint(static_cast<double>(level) / rate * kTopLevel);
@@ -47,6 +48,13 @@ void ClearTrafficChart() {
         Colour c = column % grid_step == 0 ? GridColour : 0;
         for (Colour& pixel : TrafficChart[column])
             pixel = c;
+    }
+}
+
+void DrawTrafficBands() {
+    for (int c = 0; c < kColumns; ++c) {
+        if (ColumnMarks[c] == ColumnMark::LinkDown) FillBelow(c, kBandTop, LinkDownColour);
+        if (ColumnMarks[c] == ColumnMark::NoData) FillBelow(c, kBandTop, NoDataColour);
     }
 }
 
@@ -137,6 +145,7 @@ void WriteTrafficBitmap(common::Output& out, bitmap::Format format) {
 void DrawTrafficChart(std::int32_t now, common::Output& out, bitmap::Format format) {
     ClearTrafficChart();
     CountTrafficColumns(now);
+    DrawTrafficBands();
     PeakTraffic = FindPeakTraffic();
     DrawTrafficScale(PeakTraffic);
     ScaleTrafficColumns();

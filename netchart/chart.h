@@ -12,6 +12,11 @@ namespace netchart {
 // or every two hours (quarter-hour columns).
 void ClearTrafficChart();
 
+// A translucent band over the lower rows of each column without a value,
+// by its ColumnMarks: one colour where the link was down, another where no
+// sample lay near.
+void DrawTrafficBands();
+
 // Solid lines every 250,000 and dashed ones every 50,000 bytes a second, up
 // to the rate that the chart's top stands for.
 void DrawTrafficScale(std::int32_t peak);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "netchart/pixels.h"
 #include "netchart/traffic.h"
 
 namespace netchart {
@@ -13,8 +12,6 @@ ColumnMark ColumnMarks[kColumns];
 std::int32_t PeakTraffic = 1;
 
 namespace {
-
-constexpr std::int16_t kBandTop = 100;
 
 std::int32_t ScaleCount(std::int32_t count) {
     if (count < 0) return count;
@@ -38,7 +35,6 @@ void LimitTraffic(std::int32_t& count, std::int32_t cap) {
 }
 
 void CountTrafficColumns(std::int32_t now) {
-    TrafficColumnSeconds = Checked32(std::int64_t{TrafficColumnMinutes} * 60, "column width");
     const std::int32_t s = TrafficColumnSeconds;
     const std::int32_t rx_cap = Checked32(std::int64_t{s} * kRxCapPerSecond, "receive cap");
     const std::int32_t tx_cap = Checked32(std::int64_t{s} * kTxCapPerSecond, "transmit cap");
@@ -48,9 +44,7 @@ void CountTrafficColumns(std::int32_t now) {
         ColumnPair& pair = ColumnTraffic[c];
         if (i1 < 0) {
             pair = {-1, -1};
-            bool down = i1 == LinkDownSample;
-            ColumnMarks[c] = down ? ColumnMark::LinkDown : ColumnMark::NoData;
-            FillBelow(c, kBandTop, down ? LinkDownColour : NoDataColour);
+            ColumnMarks[c] = i1 == LinkDownSample ? ColumnMark::LinkDown : ColumnMark::NoData;
             continue;
         }
         ColumnMarks[c] = ColumnMark::Value;

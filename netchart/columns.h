@@ -23,8 +23,7 @@ enum class ColumnMark : std::uint8_t { Value, NoData, LinkDown };
 // Written by CountTrafficColumns (ScaleTrafficColumns turns the counts into
 // heights in place); read by FindPeakTraffic and the series drawing.
 extern ColumnPair ColumnTraffic[kColumns];
-// Written by CountTrafficColumns, which draws each band as it marks the
-// column; kept so that a test can see what each column was.
+// Written by CountTrafficColumns; read by the drawing of the bands.
 extern ColumnMark ColumnMarks[kColumns];
 // Set by DrawTrafficChart from FindPeakTraffic; read by the scale.
 extern std::int32_t PeakTraffic;
@@ -33,7 +32,7 @@ extern std::int32_t PeakTraffic;
 void LimitTraffic(std::int32_t& count, std::int32_t cap);
 
 // Fills ColumnTraffic and ColumnMarks for the chart that ends one column
-// width before `now`, drawing each column's band as soon as it is marked.
+// width before `now`, columns TrafficColumnSeconds wide.
 void CountTrafficColumns(std::int32_t now);
 
 // The largest count of either series, never below 1.

@@ -16,9 +16,9 @@
 
 #include "common/backward.h"
 #include "common/fail.h"
+#include "common/file.h"
 #include "common/linereader.h"
 #include "common/memory.h"
-#include "common/position.h"
 #include "common/shortstring.h"
 #include "netchart/plainline.h"
 #include "netchart/traffic.h"

@@ -33,7 +33,7 @@ std::int32_t Checked32(std::int64_t value, std::string_view what) {
 }
 
 bool LoadTrafficLog() {
-    if (!common::LogExists(paths::kLog)) return false;
+    if (!common::LogExistsOrSayMissing(paths::kLog)) return false;
     // The table keeps the log open until the run ends, to read the
     // counters of the samples the chart looks up.
     common::File log = common::File::OpenRead(paths::kLog);
@@ -49,8 +49,13 @@ void SettleChartMode(int argc, const char* const* argv) {
     } else if (std::string_view(argv[1]) == "2") {
         ChartMode = 2;
     }
-    if (ChartMode == 1) TrafficColumnMinutes = 1;
-    if (ChartMode == 2) TrafficColumnMinutes = 15;
+    if (ChartMode == 1) SetTrafficColumnMinutes(1);
+    if (ChartMode == 2) SetTrafficColumnMinutes(15);
+}
+
+void SetTrafficColumnMinutes(std::int32_t minutes) {
+    TrafficColumnSeconds = Checked32(std::int64_t{minutes} * 60, "column width");
+    TrafficColumnMinutes = minutes;
 }
 
 std::int32_t FindTrafficSample(std::int64_t moment) {

@@ -17,7 +17,8 @@ inline constexpr std::int32_t NoSampleNear = -2;
 
 // Written by ReadTrafficSamples; read by the lookup and the column counts.
 extern std::int32_t TrafficSampleCount;
-// Written by SettleChartMode and the column counts; read by the drawing.
+// Written by SettleChartMode (the width through SetTrafficColumnMinutes);
+// read by the lookup, the column counts and the drawing.
 extern std::int16_t ChartMode;  // -1 until SettleChartMode, then 1 or 2
 extern std::int32_t TrafficColumnMinutes;
 extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
@@ -42,8 +43,13 @@ std::int32_t TrafficStampAt(std::int32_t i);
 TrafficSample TrafficSampleAt(std::int32_t i);
 
 // Mode 1 (one-minute columns) unless exactly one parameter is given: then
-// "1" or "2", and any other text leaves ChartMode at -1.
+// "1" or "2" (quarter-hour columns), and any other text leaves ChartMode at
+// -1 and the column width as it was.
 void SettleChartMode(int argc, const char* const* argv);
+
+// The column width in minutes and, from it, in seconds: the two never
+// disagree. A width beyond 32 bits of seconds ends the run (see Checked32).
+void SetTrafficColumnMinutes(std::int32_t minutes);
 
 // The index of the sample nearest `moment`, LinkDownSample when that sample
 // records a failed reading, NoSampleNear when none lies within one column

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
     // Read from the run's own copy: the name in /tmp may be another's.
-    common::File capture = common::CaptureCommand("ifconfig ppp0", paths::kCapture);
+    common::File capture = common::CaptureCommand(paths::kCommand, paths::kCapture);
     TrafficReading reading = ReadTrafficCapture(capture);
     common::AppendLogLine(paths::kLog, TrafficLogLine(stamp, reading));
     return 0;
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
 static std::string Usage() {
     using namespace netsampler;
     return "Usage: netsampler\n"
-           "Runs `ifconfig ppp0` once, captured in " +
-           paths::kCapture +
+           "Runs `" +
+           paths::kCommand + "` once, captured in " + paths::kCapture +
            ",\n"
            "and appends one line \"stamp rx tx\" (epoch seconds, receive and transmit\n"
            "byte counters; -1 -1 without a reading) to\n" +

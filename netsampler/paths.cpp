@@ -1,11 +1,15 @@
 #include "netsampler/paths.h"
 
+#include "common/layout.h"
+
 namespace netsampler::paths {
+using common::layout::Below;
 
 // The panel's home folder: its owner is who a run started as root becomes.
-const std::string kHome = MOXBREL_PREFIX "/home/tovik";
-// Shared with the traffic probe of statuspage, which runs the same command.
-const std::string kCapture = MOXBREL_PREFIX "/tmp/mxntmp";
-const std::string kLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/netst.log";
+const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
+// The command and its capture are shared with the traffic probe of statuspage.
+const std::string kCommand{common::layout::kTrafficCommand};
+const std::string kCapture = Below(MOXBREL_PREFIX, common::layout::kTrafficCapture);
+const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 
 }  // namespace netsampler::paths

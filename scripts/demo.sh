@@ -23,11 +23,15 @@ fi
 
 root=$top/build/sandbox
 bin=$top/build/sandbox-bin
-project=$root/home/tovik/develop/moxbrel
-web=$root/var/www/htdocs/moxbrel
+# The build's folders (home, project, web, interface, user), as its
+# programs have them; below $root for the sandboxed copies.
+. "$top/build/layout/layout.sh"
+home=$root$home
+project=$root$project
+web=$root$web
 
 rm -rf "$root"
-mkdir -p "$root/tmp" "$root/proc" "$root/usr/local/bin" "$root/home/tovik/SETI" \
+mkdir -p "$root/tmp" "$root/proc" "$root/usr/local/bin" "$home/SETI" \
     "$project/data" "$web" "$root/fakebin"
 
 now=$(date +%s)
@@ -45,7 +49,7 @@ cat >"$root/fakebin/ifconfig" <<OUT
 set -- \$(tail -n 1 "$project/netst.log")
 rx=\$(( \$2 + 900000 ))
 tx=\$(( \$3 + 90000 ))
-echo 'ppp0      Link encap:Point-to-Point Protocol'
+echo '$interface      Link encap:Point-to-Point Protocol'
 echo '          inet addr:10.64.64.64  P-t-P:10.112.112.112  Mask:255.255.255.255'
 echo '          UP POINTOPOINT RUNNING NOARP MULTICAST  MTU:1500  Metric:1'
 echo "          RX bytes:\$rx (receive)  TX bytes:\$tx (transmit)"
@@ -61,10 +65,10 @@ echo 'M/B Temp:   +33.0 C  (high = +45 C, hyst = +40 C)'
 echo 'temp3:      +41.0 C  (high = +60 C, hyst = +55 C)'
 OUT
 chmod +x "$root/fakebin/ps" "$root/fakebin/ifconfig" "$root/usr/local/bin/sensors"
-printf 'prog=0.417352\n' >"$root/home/tovik/SETI/state.sah"
-printf 'name=tovik\nnresults=1312\n' >"$root/home/tovik/SETI/user_info.sah"
+printf 'prog=0.417352\n' >"$home/SETI/state.sah"
+printf 'name=%s\nnresults=1312\n' "$user" >"$home/SETI/user_info.sah"
 printf '%s\n' '383764.87 351012.40' >"$root/proc/uptime"
-cp statuspage/template/index.htm "$project/data/index.htm"
+cp build/layout/statuspage/template/index.htm "$project/data/index.htm"
 
 # 160 hours of traffic, one line a minute: a busy evening, a night without
 # samples and a stretch with the link down.

@@ -41,8 +41,8 @@ export PATH
 exec </dev/null
 
 name=tovik
-home=/home/$name
-project=$home/develop/moxbrel
+home=/home/tovik
+project=/home/tovik/develop/moxbrel
 web=/var/www/htdocs/moxbrel
 state=/var/lib/moxbrel
 placed=$state/placed
@@ -423,8 +423,11 @@ place "$examples/sensors-wrapper" /usr/local/bin/sensors 755
 folder /etc/sensors.d
 place "$examples/sensors.d/moxbrel.conf" /etc/sensors.d/moxbrel.conf 644
 
-folder /var/www
-folder /var/www/htdocs
+# The web folder's two parents (by default /var/www and /var/www/htdocs), root's.
+parent=${web%/*}
+for dir in "${parent%/*}" "$parent"; do
+    [ -z "$dir" ] || folder "$dir"
+done
 web_ours=yes
 if [ -L "$web" ]; then
     fail "$web is a link; I do not follow it"

@@ -13,7 +13,8 @@ for tool in /usr/bin/chromium /usr/bin/python3; do
 done
 
 scripts/demo.sh >/dev/null
-web=$top/build/sandbox/var/www/htdocs/moxbrel
+. "$top/build/layout/layout.sh"
+web=$top/build/sandbox$web
 # The charts' own PNGs carry no time chunks: the files change only when the
 # pictures do.
 for chart in net1 net2 temp; do

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/digits.h"
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/replace.h"
@@ -73,10 +74,10 @@ PChain LoadCollected(const std::string& file_name) {
             node->Key = header.substr(0, comma);
             header.remove_prefix(comma + 1);
         }
-        node->Count =
-            static_cast<std::int16_t>(WholeInteger(header, std::numeric_limits<std::int16_t>::min(),
-                                                   std::numeric_limits<std::int16_t>::max())
-                                          .value_or(0));
+        node->Count = static_cast<std::int16_t>(
+            common::WholeInteger(header, std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max())
+                .value_or(0));
         node->Next = list;
         list = node;
         PDataStr* tail = &node->Values;

@@ -7,8 +7,8 @@
 
 #include "common/clock.h"
 #include "common/digits.h"
-#include "common/logend.h"
 #include "common/shortstring.h"
+#include "statuspage/logend.h"
 #include "statuspage/paths.h"
 
 namespace statuspage {
@@ -30,7 +30,7 @@ std::optional<std::int64_t> LineStamp(std::string_view line) {
 }
 
 std::int64_t LogAge(const std::string& log, std::int32_t now) {
-    std::optional<std::string> line = common::LastEndedLine(log);
+    std::optional<std::string> line = LastEndedLine(log);
     if (!line) return -1;
     std::optional<std::int64_t> stamp = LineStamp(*line);
     if (!stamp) return -1;

@@ -23,20 +23,21 @@ int main(int argc, char** argv) {
 static std::string Usage() {
     using namespace statuspage;
     return "Usage: statuspage\n"
-           "Probes the machine once: `ps -A`, `ifconfig ppp0`, " +
-           paths::kSensors + ",\n" + paths::kUptime + ", " + paths::kSetiState + " and\n" +
-           paths::kSetiUserInfo + ",\nthen reads the clock once and the ends of " + paths::kNetLog +
-           "\nand " + paths::kTempLog +
+           "Probes the machine once: `ps -A`, `" +
+           paths::kNetCommand + "`, " + paths::kSensors + ",\n" + paths::kUptime + ", " +
+           paths::kSetiState + " and\n" + paths::kSetiUserInfo +
+           ",\nthen reads the clock once and the ends of " + paths::kNetLog + "\nand " +
+           paths::kTempLog +
            " for the ages of the newest samples.\n"
            "Writes the values to " +
            paths::kCollected +
            ",\n"
            "then fills the template " +
-           paths::kTemplateDir +
-           "index.htm\n"
+           paths::kTemplateDir + paths::kPage +
+           "\n"
            "into " +
-           paths::kWebDir +
-           "index.htm, which is replaced whole.\n"
+           paths::kWebDir + paths::kPage +
+           ", which is replaced whole.\n"
            "Parameters other than --help and --version are ignored.\n"
            "See statuspage(1) and moxbrel(7).\n";
 }

@@ -9,13 +9,15 @@ extern const std::string kHome;            // whose owner a run started as root 
 extern const std::string kProcessCapture;  // "ps -A"
 extern const std::string kSetiState;
 extern const std::string kSetiUserInfo;
-extern const std::string kNetCapture;  // "ifconfig ppp0", shared with netsampler
+extern const std::string kNetCommand;  // "ifconfig <interface>", as netsampler runs it
+extern const std::string kNetCapture;  // its capture, shared with netsampler
 extern const std::string kUptime;
 extern const std::string kSensors;
 extern const std::string kSensorsCapture;
 extern const std::string kCollected;
 extern const std::string kTemplateDir;
 extern const std::string kWebDir;
+extern const std::string kPage;     // the page's name in both folders
 extern const std::string kNetLog;   // written by netsampler
 extern const std::string kTempLog;  // written by tempsampler
 

@@ -43,12 +43,6 @@ std::vector<std::string> FindLines(common::File& file, const std::vector<LineTes
 std::int64_t FirstNumber(std::string_view text);
 bool ProcessRunning(std::string_view name);
 std::string TwoDigits(std::int64_t n);
-[[noreturn]] void FatalError(std::string_view message);
-
-// Whole-text conversions: blanks and tabs first, one sign, then the number
-// and nothing left over. No value when the text is anything else.
-std::optional<std::int64_t> WholeInteger(std::string_view text, std::int64_t min, std::int64_t max);
-std::optional<double> WholeReal(std::string_view text);
 
 // "01d 02h 03m 04s." from seconds since boot.
 std::string FormatUptime(double seconds);

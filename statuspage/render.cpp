@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/fail.h"
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/replace.h"
@@ -10,6 +11,11 @@
 #include "statuspage/probes.h"
 
 namespace statuspage {
+
+void FatalError(std::string_view message) {
+    common::FailWithMessage(message, 1);
+}
+
 namespace {
 
 // The tools' text (a traffic line, a sensor label) is data, never markup.
@@ -89,7 +95,7 @@ void RenderPage(const std::string& page_name, const std::string& collected_name)
 }
 
 void RenderIndex() {
-    RenderPage("index.htm", paths::kCollected);
+    RenderPage(paths::kPage, paths::kCollected);
 }
 
 }  // namespace statuspage

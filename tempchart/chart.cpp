@@ -157,8 +157,7 @@ void WriteTemperatureBitmap(common::Output& out, bitmap::Format format) {
     bitmap::WritePicture(&TempFrame[0][0], kFrameWidth, kFrameHeight, format, out);
 }
 
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, common::Output& out,
-                           bitmap::Format format) {
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now) {
     if (k == 3) ClearTemperatureChart();
     TempColumnSeconds = TempColumnMinutes * 60;
     ColumnTable levels;
@@ -167,10 +166,6 @@ void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, common
     if (k == 3) MarkColumnsWithoutSample(lookups);
     if (k == 3) DrawTemperatureGrid();
     DrawCurve(levels, colour);
-    if (k == 1) {
-        ComposeTemperatureFrame();
-        WriteTemperatureBitmap(out, format);
-    }
 }
 
 }  // namespace tempchart

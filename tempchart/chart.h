@@ -18,16 +18,17 @@ inline constexpr std::uint32_t kBorderColour = 0x538FCC;
 
 // One series pass for the moment `now`: series 3 first prepares the chart
 // (background, hour lines, bands of the columns without data, temperature
-// lines), series 1 last composes the picture and writes it to `out` (which
-// the caller commits), as a BMP or a PNG.
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now, common::Output& out,
-                           bitmap::Format format = bitmap::Format::kBmp);
+// lines), then each pass draws its curve. After the pass of series 1 the
+// chart is ready for ComposeTemperatureFrame.
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now);
 
 void ClearTemperatureChart();
 void SolidGridRow(int row);
 void DashedGridRow(int row);
 void DrawTemperatureGrid();
+// The chart into the middle of the picture, and the fading border over all.
 void ComposeTemperatureFrame();
+// The picture, as a BMP or a PNG, to `out` (which the caller commits).
 void WriteTemperatureBitmap(common::Output& out, bitmap::Format format = bitmap::Format::kBmp);
 
 }  // namespace tempchart

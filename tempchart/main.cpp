@@ -21,12 +21,13 @@ int main(int argc, char** argv) {
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     common::Output out(parameters.Value("-o"));
-    const bitmap::Format format =
-        parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp;
     // Each pass reads the clock afresh.
-    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds(), out, format);
-    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds(), out, format);
-    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds(), out, format);
+    DrawTemperatureSeries(3, kSeries3Colour, common::EpochSeconds());
+    DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds());
+    DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds());
+    ComposeTemperatureFrame();
+    WriteTemperatureBitmap(out,
+                           parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp);
     out.Commit();
     return 0;
 }

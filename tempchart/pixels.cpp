@@ -74,7 +74,7 @@ std::int32_t ScaledByte(std::int32_t b, double factor) {
 }
 
 bool InChart(int col, int row) {
-    return col >= 0 && col < 1440 && row >= 0 && row < kChartRows;
+    return col >= 0 && col < kChartColumns && row >= 0 && row < kChartRows;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void BlendFramePixel(int x, int y, std::uint32_t colour, double weight) {
 // BlendChartPixel row by row, with the scaling of the column's own bytes
 // looked up: the weight is the same all the way down.
 void FillBelow(int col, int from_row, std::uint32_t colour) {
-    if (col < 0 || col >= 1440) return;
+    if (col < 0 || col >= kChartColumns) return;
     double weight = LimitWeight((colour >> 24) / 255.0);
     const ScaleTable& keep = TableFor(1 - weight);
     const int first = std::max<int>(from_row, 0);

@@ -7,12 +7,13 @@
 
 namespace tempchart {
 
+inline constexpr std::int32_t kChartColumns = 1440;  // one a minute of the day
 inline constexpr int kChartRows = 200;
 inline constexpr int kFrameWidth = 1460;
 inline constexpr int kFrameHeight = 220;
 
 // Colour words 0xAARRGGBB; the opacity byte AA weighs only a fill.
-using scarr = std::uint32_t[1440][kChartRows];
+using scarr = std::uint32_t[kChartColumns][kChartRows];
 using sc_fr_arr = std::uint32_t[kFrameWidth][kFrameHeight];
 
 // The chart area [column][row], row 0 at the top, and the finished picture

@@ -175,7 +175,7 @@ void ReadTemperatureSamples(common::File& file, std::int32_t capacity, std::size
 }
 
 bool LoadTemperatureLog() {
-    if (!common::LogExists(paths::kLog)) return false;
+    if (!common::LogExistsOrSayMissing(paths::kLog)) return false;
     common::File file = common::File::OpenRead(paths::kLog);
     ReadTemperatureSamples(file);
     file.Close();

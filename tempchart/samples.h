@@ -7,6 +7,7 @@
 
 #include "common/linereader.h"
 #include "tempchart/line.h"
+#include "tempchart/pixels.h"
 
 namespace tempchart {
 
@@ -22,7 +23,6 @@ struct Report {
 };
 
 inline constexpr std::int32_t kSampleCapacity = 20000;
-inline constexpr std::int32_t kChartColumns = 1440;
 
 using arr = std::array<Report, kSampleCapacity>;
 using ColumnTable = std::array<std::int32_t, kChartColumns>;

@@ -9,25 +9,23 @@
 #include "tempsampler/paths.h"
 #include "tempsampler/sensors.h"
 
-using namespace tempsampler;
-
-static Long3 Temps;
-static std::int32_t Stamp;
-
 static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "tempsampler", Usage, tempsampler::paths::kHome);
-    Temps = ReadSensors(common::ShellWord(paths::kSensors));
+    using namespace tempsampler;
+    // Read from the run's own copy: the name in /tmp may be another's.
+    common::File report =
+        common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kReport);
+    Long3 temps = ReadSensors(report);
     // Taken only now, so the stamp says when the report was complete.
-    Stamp = common::EpochSeconds();
-    common::AppendLogLine(paths::kLog, std::to_string(Stamp) + " " + std::to_string(Temps[0]) +
-                                           " " + std::to_string(Temps[1]) + " " +
-                                           std::to_string(Temps[2]));
+    std::int32_t stamp = common::EpochSeconds();
+    common::AppendLogLine(paths::kLog, TemperatureLogLine(stamp, temps));
     return 0;
 }
 
 static std::string Usage() {
+    using namespace tempsampler;
     return "Usage: tempsampler\n"
            "Runs " +
            paths::kSensors + " once, captured in " + paths::kReport +

@@ -1,11 +1,14 @@
 #include "tempsampler/paths.h"
 
+#include "common/layout.h"
+
 namespace tempsampler::paths {
+using common::layout::Below;
 
 // The panel's home folder: its owner is who a run started as root becomes.
-const std::string kHome = MOXBREL_PREFIX "/home/tovik";
-const std::string kSensors = MOXBREL_PREFIX "/usr/local/bin/sensors";
+const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
+const std::string kSensors = Below(MOXBREL_PREFIX, common::layout::kSensors);
 const std::string kReport = MOXBREL_PREFIX "/tmp/tempst.tmp";
-const std::string kLog = MOXBREL_PREFIX "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
 }  // namespace tempsampler::paths

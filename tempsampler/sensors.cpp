@@ -1,10 +1,8 @@
 #include "tempsampler/sensors.h"
 
-#include "common/command.h"
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/shortstring.h"
-#include "tempsampler/paths.h"
 
 namespace tempsampler {
 using common::IsDigit;
@@ -17,19 +15,13 @@ std::int32_t TwoDigitValue(std::string_view line) {
     return -1;
 }
 
-Long3 ReadSensors(const std::string& command) {
-    // The run's own copy, which is there whatever holds the name in /tmp.
-    common::File report = common::CaptureCommand(command, paths::kReport);
-    return ReadSensorsReport(report);
-}
-
 Long3 ReadSensorsReport(const std::string& path) {
     if (!common::FileExists(path)) return {-1, -1, -1};
     common::File report = common::File::OpenRead(path);
-    return ReadSensorsReport(report);
+    return ReadSensors(report);
 }
 
-Long3 ReadSensorsReport(common::File& report) {
+Long3 ReadSensors(common::File& report) {
     Long3 temps = {-1, -1, -1};
     common::LineReader lines(report);
     while (!lines.AtEnd()) {
@@ -40,6 +32,11 @@ Long3 ReadSensorsReport(common::File& report) {
     }
     report.Close();
     return temps;
+}
+
+std::string TemperatureLogLine(std::int32_t stamp, const Long3& temps) {
+    return std::to_string(stamp) + ' ' + std::to_string(temps[0]) + ' ' + std::to_string(temps[1]) +
+           ' ' + std::to_string(temps[2]);
 }
 
 }  // namespace tempsampler

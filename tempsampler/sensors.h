@@ -17,15 +17,18 @@ using Long3 = std::array<std::int32_t, 3>;
 // two-digit number; -1 when there is none.
 std::int32_t TwoDigitValue(std::string_view line);
 
-// Runs the report command into the scratch report and picks the three
-// readings out of it. Every line that starts with a prefix assigns its
-// reading, so the last such line decides, even when it holds no digit pair.
-Long3 ReadSensors(const std::string& command);
+// Picks the three readings out of the report the run captured itself (see
+// common::CaptureCommand), read from where it stands, and closes it. Every
+// line that starts with a prefix assigns its reading, so the last such line
+// decides, even when it holds no digit pair.
+Long3 ReadSensors(common::File& report);
 
-// The three readings of a captured report, by the rule above; all -1 when
-// there is no report. The open report is read from where it stands and
-// closed.
+// The three readings of a report file, by the rule above; all -1 when there
+// is no such file.
 Long3 ReadSensorsReport(const std::string& path);
-Long3 ReadSensorsReport(common::File& report);
+
+// One temperature log line without its line feed: stamp, then the three
+// readings in their order.
+std::string TemperatureLogLine(std::int32_t stamp, const Long3& temps);
 
 }  // namespace tempsampler

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 
@@ -23,8 +24,8 @@ using sandbox::Path;
 const char kChromium[] = "/usr/bin/chromium";
 const char kMoment[] = "2026-12-24 16:48:40";  // the cycle's clock
 const std::int64_t kNow = 1798130920;          // the same moment in epoch seconds
-const std::string kProject = "/home/tovik/develop/moxbrel/";
-const std::string kWeb = "/var/www/htdocs/moxbrel/";
+const std::string kProject = std::string(common::layout::kProjectDir) + "/";
+const std::string kWeb = std::string(common::layout::kWebDir);
 
 // What pagecheck.py reports of one view: "name value" lines; a picture's
 // line is named after its src ("image net1.png").
@@ -71,8 +72,10 @@ class SamplePage : public ::testing::Test {
         sandbox::WriteScript(Path("/usr/local/bin/sensors"),
                              "echo 'CPU Temp:   +47.5 C'; echo 'M/B Temp:   +33.0 C';"
                              "echo 'temp3:      +41.0 C'; echo ' CPU Fan:    2721 RPM'");
-        sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "prog=0.417352\n");
-        sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "nresults=1312\n");
+        sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "state.sah"),
+                           "prog=0.417352\n");
+        sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "user_info.sah"),
+                           "nresults=1312\n");
         sandbox::WriteFile(Path("/proc/uptime"), "383764.87 5616198.40\n");
         sandbox::WriteFile(Path(kProject + "data/index.htm"),
                            sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));

@@ -166,6 +166,34 @@ TEST(BackwardReader, AFileCutShorterEndsTheRun) {
         ::testing::ExitedWithCode(EIO), "");
 }
 
+// The variant for a reader whose outcome must not depend on the log: the
+// same cut, and a long line whose start is searched for, stop the reading.
+TEST(BackwardReader, AFileCutShorterStopsAReaderThatMustNotFail) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t block;
+    } cases[] = {
+        {"short lines", "0 line\n1 line\n2 line\n3 line\n4 line\n5 line\n", 8},
+        {"a line longer than the carry", "x\n" + std::string(2000, '7') + "\n1 2\n", 16},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        sandbox::WriteFile(dir / "f", c.text);
+        common::File file = common::File::OpenRead(dir / "f");
+        common::BackwardReader reader(file, common::RegularSize(file), c.block,
+                                      common::BackwardReader::Failure::kStop);
+        common::BackwardReader::Span span;
+        ASSERT_TRUE(reader.Previous(span)) << c.what;
+        EXPECT_FALSE(reader.Failed()) << c.what;
+        ::truncate((dir / "f").c_str(), 1);
+        while (reader.Previous(span)) {
+        }
+        EXPECT_TRUE(reader.Failed()) << c.what;
+        EXPECT_FALSE(reader.Previous(span)) << c.what;
+    }
+}
+
 TEST(RegularSize, IsMinusOneForWhatCannotBeReadBackward) {
     TempDir dir;
     sandbox::WriteFile(dir / "f", "12345");

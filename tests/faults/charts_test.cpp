@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/layout.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
 
@@ -22,8 +23,8 @@ struct ChartKind {
 };
 
 const ChartKind kCharts[] = {
-    {"netchart", "/home/tovik/develop/moxbrel/netst.log", "1797940800 1000 2000\n"},
-    {"tempchart", "/home/tovik/develop/moxbrel/tempst.log", "1797940800 45 32 40\n"},
+    {"netchart", std::string(common::layout::kTrafficLog), "1797940800 1000 2000\n"},
+    {"tempchart", std::string(common::layout::kTemperatureLog), "1797940800 45 32 40\n"},
 };
 
 enum class LogKind { kFile, kDirectory, kFifo };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
@@ -33,8 +34,9 @@ TEST(Overlap, FiftySamplersAtOnceLeaveFiftyWholeLines) {
         std::regex line;
     };
     const Case cases[] = {
-        {"netsampler", "/home/tovik/develop/moxbrel/netst.log", std::regex("[0-9]{10} 7 8")},
-        {"tempsampler", "/home/tovik/develop/moxbrel/tempst.log", std::regex("[0-9]{10} 45 32 40")},
+        {"netsampler", std::string(common::layout::kTrafficLog), std::regex("[0-9]{10} 7 8")},
+        {"tempsampler", std::string(common::layout::kTemperatureLog),
+         std::regex("[0-9]{10} 45 32 40")},
     };
     for (const Case& c : cases) {
         for (std::string head : {"", "1797940800 12 34\n", "1797940800 12 34\n1797940860 5"}) {
@@ -116,7 +118,7 @@ TEST(Overlap, TwentyPageBuildsAtOnceNeverShowAReaderHalfAPage) {
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(partial, 0);
     EXPECT_EQ(sandbox::ReadFile(page), whole);
-    EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/var/www/htdocs/moxbrel")),
+    EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path(common::layout::kWebDir)),
               std::vector<std::string>{});
     EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
 }

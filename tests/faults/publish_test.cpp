@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/picture.h"
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 
 const char kMoment[] = "2026-12-22 12:00:00";
 constexpr std::int64_t kNow = 1797940800;
-const std::string kNetLog = "/home/tovik/develop/moxbrel/netst.log";
-const std::string kTempLog = "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kNetLog = std::string(common::layout::kTrafficLog);
+const std::string kTempLog = std::string(common::layout::kTemperatureLog);
 const std::string kWrongParameter = "Incorrect parameter(could be \"1\" or \"2\").\n";
 
 sandbox::RunResult Chart(const std::string& program, std::vector<std::string> args) {
@@ -313,7 +314,7 @@ TEST(PublishOutput, AMessageOrAFailureLeavesTheFileAsItWasAndNoFreshFile) {
         web.ExpectUntouched();
         EXPECT_EQ(sandbox::ReadFile(dir_at_file + "/kept"), "x");
         EXPECT_FALSE(fs::exists(missing_dir));
-        EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/var/www/htdocs/moxbrel")),
+        EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path(common::layout::kWebDir)),
                   std::vector<std::string>{});
     }
 }
@@ -523,7 +524,7 @@ TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePicture
         {"net2.png", {"netchart", "2"}},
         {"temp.png", {"tempchart", ""}},
     };
-    const std::string web = sandbox::Path("/var/www/htdocs/moxbrel");
+    const std::string web = sandbox::Path(common::layout::kWebDir);
     auto run = [&](const std::string& command) {
         return sandbox::Run(
             "/bin/sh",

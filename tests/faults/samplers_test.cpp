@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "common/layout.h"
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using launch::Seconds;
 
-const std::string kProject = "/home/tovik/develop/moxbrel";
+const std::string kProject{common::layout::kProjectDir};
 
 struct SamplerKind {
     std::string program;

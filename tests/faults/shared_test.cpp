@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/faults/setup.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
@@ -28,7 +29,7 @@ constexpr uid_t kUser = 4242;  // the panel's user, owner of /home/tovik
 constexpr gid_t kGroup = 4243;
 constexpr uid_t kOther = 4244;  // another local user
 
-const std::string kProject = "/home/tovik/develop/moxbrel";
+const std::string kProject = std::string(common::layout::kProjectDir);
 const std::string kTemplate = kProject + "/data/index.htm";
 
 bool HaveSetpriv() {
@@ -45,7 +46,7 @@ void LayUsersPanel() {
     faults_setup::Lay();
     // One marker a line: what each of the three captures gave.
     sandbox::WriteFile(sandbox::Path(kTemplate), "###(SETIRUNNING)\n###(NETTRAN)\n###(CPURPM)\n");
-    for (const char* dir : {"/home/tovik", "/var/www/htdocs/moxbrel"}) {
+    for (std::string_view dir : {common::layout::kHome, common::layout::kWebDir}) {
         std::string top = sandbox::Path(dir);
         Own(top, kUser, kGroup);
         for (const auto& e : fs::recursive_directory_iterator(top))
@@ -158,7 +159,8 @@ TEST(RootRun, AnIdentityThatCannotBeTakenEndsTheRunWithNothingTouched) {
             sandbox::Run("/usr/bin/unshare",
                          {.args = {"-U", "-r", sandbox::Program(program)}, .frozen_clock = {}});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "Runtime error 1 at setgroups " + sandbox::Path("/home/tovik") + "\n");
+        EXPECT_EQ(r.out, "Runtime error 1 at setgroups " +
+                             sandbox::Path(std::string(common::layout::kHome)) + "\n");
         EXPECT_FALSE(sandbox::Exists(sandbox::Path(kProject + "/netst.log")));
         EXPECT_FALSE(sandbox::Exists(sandbox::Path(kProject + "/tempst.log")));
         EXPECT_FALSE(sandbox::Exists(sandbox::Path(kPage)));

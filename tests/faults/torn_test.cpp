@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct TornCase {
 // Traffic samples a minute apart, the counters growing by 100 to 250 kB a
 // minute; the torn and the next sample go on from the last one.
 TornCase Traffic() {
-    TornCase c{"netsampler", "netchart", "/home/tovik/develop/moxbrel/netst.log", "", "",
+    TornCase c{"netsampler", "netchart", std::string(common::layout::kTrafficLog), "", "",
                "",           nullptr};
     std::int64_t rx = 1'000'000, tx = 100'000;
     for (int k = 702; k >= 3; --k) {
@@ -54,7 +55,7 @@ TornCase Traffic() {
 TornCase Temperatures() {
     TornCase c{"tempsampler",
                "tempchart",
-               "/home/tovik/develop/moxbrel/tempst.log",
+               std::string(common::layout::kTemperatureLog),
                "",
                "1797940680 58 36 47",
                "1797940740 52 33 42",

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
@@ -28,8 +29,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kTrafficLog = "/home/tovik/develop/moxbrel/netst.log";
-const std::string kTemperatureLog = "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kTrafficLog = std::string(common::layout::kTrafficLog);
+const std::string kTemperatureLog = std::string(common::layout::kTemperatureLog);
 const char* const kPromtool = "/usr/bin/promtool";
 const char* const kNodeExporter = "/usr/bin/prometheus-node-exporter";
 

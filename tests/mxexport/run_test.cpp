@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kTrafficLog = "/home/tovik/develop/moxbrel/netst.log";
-const std::string kTemperatureLog = "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kTrafficLog = std::string(common::layout::kTrafficLog);
+const std::string kTemperatureLog = std::string(common::layout::kTemperatureLog);
 
 class MxexportRun : public ::testing::Test {
   protected:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "netchart/chart.h"
 #include "tests/netchart/chart_state.h"
 
 namespace {
@@ -150,7 +151,12 @@ TEST_F(CountingColumns, MarksColumnsWithoutAValue) {
     expect(350, 350, ColumnMark::Value, 0, 0);  // the sample a minute back is a failed one
     expect(351, 599, ColumnMark::Value, 60, 6);
 
-    // Each band is drawn over the bottom 20 rows as the column is marked.
+    // Counting draws nothing; the bands then go over the bottom 20 rows of
+    // each column by its mark.
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < 120; ++r)
+            ASSERT_EQ(TrafficChart[c][r], 0u) << c << ',' << r;
+    DrawTrafficBands();
     for (int r = 0; r < 120; ++r) {
         EXPECT_EQ(TrafficChart[150][r], r >= 100 ? 0x7F6047u : 0u) << r;
         EXPECT_EQ(TrafficChart[320][r], r >= 100 ? 0x19337Fu : 0u) << r;
@@ -207,11 +213,12 @@ TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
 // log line changes; past them the run ends (EOVERFLOW).
 TEST_F(CountingColumns, AWidthOrCapBeyond32BitsEndsTheRun) {
     chart_state::UseSamples(Steady(-1, 599, 6000, 600));
-    TrafficColumnMinutes = 35'791'395;  // 2,147,483,700 seconds
+    EXPECT_EXIT(SetTrafficColumnMinutes(35'791'395),  // 2,147,483,700 seconds
+                ::testing::ExitedWithCode(EOVERFLOW), "");
+    SetTrafficColumnMinutes(36);  // 2,160 seconds of 1,000,000 bytes
+    EXPECT_EQ(TrafficColumnSeconds, 2160);
     EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
-    TrafficColumnMinutes = 36;  // 2,160 seconds of 1,000,000 bytes
-    EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
-    TrafficColumnMinutes = 15;
+    SetTrafficColumnMinutes(15);
     CountTrafficColumns(kNow);
     EXPECT_EQ(TrafficColumnSeconds, 900);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "netchart/chart.h"
 #include "netchart/traffic.h"
 #include "tests/netchart/chart_state.h"
@@ -19,7 +20,7 @@ constexpr std::int32_t kNow = 1797940800;
 const std::string kWrongParameter = "Incorrect parameter(could be \"1\" or \"2\").\n";
 
 std::string Log() {
-    return sandbox::Path("/home/tovik/develop/moxbrel/netst.log");
+    return sandbox::Path(std::string(common::layout::kTrafficLog));
 }
 
 sandbox::RunResult Chart(std::vector<std::string> args = {}) {

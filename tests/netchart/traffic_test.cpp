@@ -433,9 +433,11 @@ TEST(SettleChartMode, ReadsOneExactParameter) {
             argv.push_back(a.c_str());
         netchart::ChartMode = -1;
         netchart::TrafficColumnMinutes = 0;
+        netchart::TrafficColumnSeconds = 0;
         netchart::SettleChartMode(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(netchart::ChartMode, c.mode) << c.args.size() << " parameters";
         EXPECT_EQ(netchart::TrafficColumnMinutes, c.minutes) << c.args.size() << " parameters";
+        EXPECT_EQ(netchart::TrafficColumnSeconds, c.minutes * 60) << c.args.size() << " parameters";
     }
 }
 

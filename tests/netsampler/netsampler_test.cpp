@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -11,7 +12,7 @@ const char kMoment[] = "2026-12-22 12:00:00";
 const std::string kStamp = "1797940800";
 
 std::string Log() {
-    return sandbox::Path("/home/tovik/develop/moxbrel/netst.log");
+    return sandbox::Path(std::string(common::layout::kTrafficLog));
 }
 
 sandbox::RunResult Sample() {

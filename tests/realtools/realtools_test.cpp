@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/realtools/chips.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
@@ -48,7 +49,7 @@ TEST_F(RealTools, NetsamplerReadsARealPppInterface) {
     sandbox::RunResult r = InNamespace({"net", sandbox::Program("netsampler")});
     SKIP_WHEN_REFUSED(r);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(sandbox::ReadFile(Path("/home/tovik/develop/moxbrel/netst.log")), kStamp + " 0 0\n");
+    EXPECT_EQ(sandbox::ReadFile(Path(std::string(common::layout::kTrafficLog))), kStamp + " 0 0\n");
 }
 
 sandbox::RunResult WithSensors(const TempDir& tree, const std::string& command) {
@@ -75,7 +76,7 @@ TEST_F(RealTools, SamplerAndPageReadTheChosenReadingsInEitherChipOrder) {
         fs::copy_file(kSource + "/contrib/sensors-wrapper", Path("/usr/local/bin/sensors"));
         sandbox::WriteFile(Path("/proc/uptime"), "93784.47 180000.25\n");
         sandbox::WriteFile(
-            Path("/home/tovik/develop/moxbrel/data/index.htm"),
+            Path(std::string(common::layout::kTemplateDir) + "index.htm"),
             "###(TEMPERATURE1)\n###(TEMPERATURE2)\n###(TEMPERATURE3)\n###(CPURPM)\n");
 
         sandbox::RunResult report = WithSensors(tree, "/usr/bin/sensors");
@@ -83,10 +84,10 @@ TEST_F(RealTools, SamplerAndPageReadTheChosenReadingsInEitherChipOrder) {
         ASSERT_TRUE(report.out.starts_with(c.first_chip)) << report.out;
 
         ASSERT_EQ(WithSensors(tree, sandbox::Program("tempsampler")).status, 0);
-        EXPECT_EQ(sandbox::ReadFile(Path("/home/tovik/develop/moxbrel/tempst.log")),
+        EXPECT_EQ(sandbox::ReadFile(Path(std::string(common::layout::kTemperatureLog))),
                   kStamp + " 47 31 39\n");
         ASSERT_EQ(WithSensors(tree, sandbox::Program("statuspage")).status, 0);
-        EXPECT_EQ(sandbox::ReadFile(Path("/var/www/htdocs/moxbrel/index.htm")),
+        EXPECT_EQ(sandbox::ReadFile(Path(std::string(common::layout::kWebDir) + "index.htm")),
                   "47\n31\n39\n2721\n");
     }
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -36,7 +37,7 @@ const char kSensors[] =
     "CPU Fan:    2700 RPM\n"
     "OUT";
 
-const std::string kPage = "/var/www/htdocs/moxbrel/index.htm";
+const std::string kPage = std::string(common::layout::kWebDir) + "index.htm";
 
 class StatusPage : public ::testing::Test {
   protected:
@@ -46,10 +47,13 @@ class StatusPage : public ::testing::Test {
             "ps", "echo '  PID TTY          TIME CMD'; echo ' 4242 ?  01:02:03 setiathome-4.18'");
         sandbox::FakeTool("ifconfig", kIfconfigUp);
         sandbox::WriteScript(Path("/usr/local/bin/sensors"), kSensors);
-        sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "<state>\nprog=0.5\n</state>\n");
-        sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "name=x\nnresults=42\n");
+        sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "state.sah"),
+                           "<state>\nprog=0.5\n</state>\n");
+        sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "user_info.sah"),
+                           "name=x\nnresults=42\n");
         sandbox::WriteFile(Path("/proc/uptime"), "93784.47 180000.25\n");
-        sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"), kTemplate);
+        sandbox::WriteFile(Path(std::string(common::layout::kTemplateDir) + "index.htm"),
+                           kTemplate);
     }
 
     sandbox::RunResult RunIt() { return sandbox::Run(sandbox::Program("statuspage")); }
@@ -83,13 +87,14 @@ TEST_F(StatusPage, ClientStoppedOrHalfPresentShowsStopped) {
     } cases[] = {
         {"client not running", "echo '  PID TTY          TIME CMD'; echo '    1 ?  00:00:01 init'",
          nullptr},
-        {"no user file", "", "/home/tovik/SETI/user_info.sah"},
-        {"no state file", "", "/home/tovik/SETI/state.sah"},
+        {"no user file", "", "user_info.sah"},
+        {"no state file", "", "state.sah"},
     };
     for (const auto& c : cases) {
         SetUp();
         if (!c.ps.empty()) sandbox::FakeTool("ps", c.ps);
-        if (c.missing_file) fs::remove(Path(c.missing_file));
+        if (c.missing_file)
+            fs::remove(Path(std::string(common::layout::kSetiDir) + c.missing_file));
         EXPECT_EQ(RunIt().status, 0) << c.what;
         EXPECT_EQ(Page(), PageOf("STOPPED", "0.000", "0", kNetLine, "45\n32\n40\n2700\n"))
             << c.what;
@@ -97,8 +102,8 @@ TEST_F(StatusPage, ClientStoppedOrHalfPresentShowsStopped) {
 }
 
 TEST_F(StatusPage, ClientFilesWithoutTheirNumbersGiveZero) {
-    sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "prog=0.5 \n");
-    sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "name=x\n");
+    sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "state.sah"), "prog=0.5 \n");
+    sandbox::WriteFile(Path(std::string(common::layout::kSetiDir) + "user_info.sah"), "name=x\n");
     RunIt();
     EXPECT_EQ(Page(), PageOf("RUNNING", "0.000", "0", kNetLine, "45\n32\n40\n2700\n"));
 }
@@ -194,7 +199,7 @@ TEST_F(StatusPage, TodaysInterfaceReportGivesThePacketLines) {
 }
 
 TEST_F(StatusPage, MissingWebDirectoryEndsTheRunWithARuntimeError) {
-    fs::remove_all(Path("/var/www/htdocs/moxbrel"));
+    fs::remove_all(Path(common::layout::kWebDir));
     sandbox::RunResult r = RunIt();
     EXPECT_EQ(r.status, ENOENT);
     EXPECT_TRUE(r.out.starts_with("Runtime error 2 ")) << r.out;
@@ -205,21 +210,21 @@ TEST_F(StatusPage, FailedRunsKeepThePreviousPage) {
     ASSERT_EQ(RunIt().status, 0);
     const std::string good = Page();
 
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
+    sandbox::WriteFile(Path(std::string(common::layout::kTemplateDir) + "index.htm"),
                        "###(SETIRUNNING)\ntext ###(\n");
     sandbox::RunResult r = RunIt();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "fatal error : collect mismatch!\n");
     EXPECT_EQ(Page(), good);
 
-    fs::remove(Path("/home/tovik/develop/moxbrel/data/index.htm"));
+    fs::remove(Path(std::string(common::layout::kTemplateDir) + "index.htm"));
     r = RunIt();
     EXPECT_EQ(r.status, ENOENT);
     EXPECT_TRUE(r.out.starts_with("Runtime error 2 ")) << r.out;
     EXPECT_EQ(Page(), good);
 
     // Nothing half-written is left beside the page.
-    EXPECT_EQ(std::distance(fs::directory_iterator(Path("/var/www/htdocs/moxbrel")),
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path(common::layout::kWebDir)),
                             fs::directory_iterator()),
               1);
 }
@@ -235,7 +240,7 @@ TEST_F(StatusPage, UnreadableUptimeStopsBeforeTheCollectedValuesAreRewritten) {
 }
 
 TEST_F(StatusPage, LinksPlantedAtTheScratchNamesAreReplacedNotFollowed) {
-    const std::string victim = Path("/home/tovik/victim");
+    const std::string victim = Path(std::string(common::layout::kHome) + "/victim");
     sandbox::WriteFile(victim, "precious\n");
     for (const char* name : {"/tmp/mxptmp", "/tmp/mxntmp", "/tmp/mxmain_sen"}) {
         fs::create_symlink(victim, Path(name));
@@ -256,8 +261,8 @@ namespace {
 TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
     const std::string shipped =
         sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm");
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"), shipped);
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/netst.log"), "1798130800 5 6\n");
+    sandbox::WriteFile(Path(std::string(common::layout::kTemplateDir) + "index.htm"), shipped);
+    sandbox::WriteFile(Path(std::string(common::layout::kTrafficLog)), "1798130800 5 6\n");
     ASSERT_EQ(sandbox::Run(sandbox::Program("statuspage"),
                            {.args = {}, .frozen_clock = "2026-12-24 16:48:40"})
                   .status,
@@ -297,8 +302,8 @@ std::string FreshnessRecords(const std::string& net_age, const std::string& temp
 }
 
 TEST_F(StatusPage, TellsHowOldTheNewestSamplesAre) {
-    const std::string net_log = Path("/home/tovik/develop/moxbrel/netst.log");
-    const std::string temp_log = Path("/home/tovik/develop/moxbrel/tempst.log");
+    const std::string net_log = Path(std::string(common::layout::kTrafficLog));
+    const std::string temp_log = Path(std::string(common::layout::kTemperatureLog));
     // The clock stands at 2026-12-24 16:48:40 UTC, 1798130920.
     const struct {
         const char* what;
@@ -343,8 +348,8 @@ TEST_F(StatusPage, TellsHowOldTheNewestSamplesAre) {
 }
 
 TEST_F(StatusPage, OddLogsOnlyMakeThePageStale) {
-    const std::string net_log = Path("/home/tovik/develop/moxbrel/netst.log");
-    const std::string temp_log = Path("/home/tovik/develop/moxbrel/tempst.log");
+    const std::string net_log = Path(std::string(common::layout::kTrafficLog));
+    const std::string temp_log = Path(std::string(common::layout::kTemperatureLog));
     sandbox::WriteFile(temp_log, "1798130900 45 32 40\n");
     const struct {
         const char* what;
@@ -362,7 +367,7 @@ TEST_F(StatusPage, OddLogsOnlyMakeThePageStale) {
     for (const auto& c : cases) {
         fs::remove_all(net_log);
         c.make();
-        sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
+        sandbox::WriteFile(Path(std::string(common::layout::kTemplateDir) + "index.htm"),
                            "###(NETAGE)\n###(TEMPAGE)\n###(FRESHNESS)\n");
         sandbox::RunResult r = sandbox::Run(sandbox::Program("statuspage"),
                                             {.args = {}, .frozen_clock = "2026-12-24 16:48:40"});

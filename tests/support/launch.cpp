@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,28 +24,44 @@ extern char** environ;
 namespace launch {
 namespace {
 
-std::vector<std::string> Environment() {
+std::vector<std::string> Environment(const sandbox::RunOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
-        if (!v.starts_with("PATH=") && !v.starts_with("LD_PRELOAD=")) env.emplace_back(v);
+        if (v.starts_with("PATH=") || v.starts_with("LD_PRELOAD=") || v.starts_with("FAKETIME") ||
+            v.starts_with("TZ="))
+            continue;
+        env.emplace_back(v);
     }
-    env.push_back("PATH=" + sandbox::FakeBin() + ":/usr/sbin:/usr/bin:/sbin:/bin");
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + sandbox::FakeBin() + ":" + (path ? path : "/usr/bin:/bin"));
+    env.push_back("TZ=UTC");
+    if (!options.frozen_clock.empty()) {
+        env.push_back(std::string("LD_PRELOAD=") + MOXBREL_LIBFAKETIME);
+        env.push_back("FAKETIME=" + options.frozen_clock);
+        env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        env.push_back("FAKETIME_DONT_RESET=1");
+    }
     return env;
 }
 
 }  // namespace
 
-Child::Child(const std::string& program, Out out, std::size_t read_limit)
+Child::Child(const std::string& program, Out out, std::size_t read_limit,
+             const sandbox::RunOptions& options)
     : read_limit_(out == Out::kReadSome ? read_limit : SIZE_MAX),
       start_(std::chrono::steady_clock::now()) {
-    std::vector<std::string> env = Environment();
+    std::vector<std::string> env = Environment(options);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
+    std::vector<std::string> args{program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -57,7 +75,7 @@ Child::Child(const std::string& program, Out out, std::size_t read_limit)
     } else {
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     }
-    int rc = posix_spawn(&pid_, name.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (fds[1] >= 0) ::close(fds[1]);
     pipe_ = fds[0];
@@ -117,6 +135,28 @@ Outcome Child::Wait(Seconds limit) {
             break;
         }
     }
+    return Ended(status, std::move(outcome));
+}
+
+Outcome Child::WaitToEnd() {
+    Outcome outcome;
+    char buf[65536];
+    while (pipe_ >= 0) {
+        ssize_t n = ::read(pipe_, buf, std::min(sizeof buf, read_limit_ - outcome.out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) outcome.out.append(buf, static_cast<std::size_t>(n));
+        if (n <= 0 || outcome.out.size() == read_limit_) {
+            ::close(pipe_);
+            pipe_ = -1;
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    return Ended(status, std::move(outcome));
+}
+
+Outcome Child::Ended(int status, Outcome outcome) {
     pid_ = -1;
     outcome.took = std::chrono::steady_clock::now() - start_;
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-// Starting a sandboxed program under the conditions a fault test needs: its
-// standard output on a chosen file or closed, a reader that goes away early,
-// a signal while it runs, a time limit so that a hang fails the test instead
-// of stopping the suite. The fake tools come first on PATH, as for sandbox::Run.
+#include "tests/support/sandbox.h"
+
+// The one way the tests start a sandboxed program (sandbox::Run too), under
+// the conditions a fault test needs: its standard output on a chosen file or
+// closed, a reader that goes away early, a signal while it runs, a time limit
+// so that a hang fails the test instead of stopping the suite. Its input is
+// /dev/null, the fake tools come first on PATH, TZ is UTC, and the clock is
+// the machine's unless the options stop it.
 namespace launch {
 
 using Seconds = std::chrono::duration<double>;
@@ -31,7 +35,8 @@ struct Outcome {
 
 class Child {
   public:
-    explicit Child(const std::string& program, Out out = Out::kCapture, std::size_t read_limit = 0);
+    explicit Child(const std::string& program, Out out = Out::kCapture, std::size_t read_limit = 0,
+                   const sandbox::RunOptions& options = {});
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     Child(Child&& other) noexcept;
@@ -41,8 +46,12 @@ class Child {
     void Signal(int sig) const;
     // Until the program ends or `limit` has passed (then it is killed).
     Outcome Wait(Seconds limit = Seconds(60));
+    // Until the program ends, however long that takes.
+    Outcome WaitToEnd();
 
   private:
+    Outcome Ended(int status, Outcome outcome);
+
     pid_t pid_ = -1;
     int pipe_ = -1;
     std::size_t read_limit_ = 0;

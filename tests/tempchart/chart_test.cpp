@@ -31,16 +31,18 @@ constexpr std::uint32_t kGrey = 0xDDDDDD;
 
 constexpr std::int32_t kNoon = kDay + 12 * 3600;
 
-// The three passes as the main sequence runs them, for the moment `now`; the
-// bitmap that the last one writes is caught in a file.
+// The three passes, the composing and the writing as the main sequence runs
+// them, for the moment `now`; the bitmap is caught in a file.
 std::string DrawDay(std::int32_t now) {
     TempDir dir;
     std::string file = dir / "chart.bmp";
     common::Output out(&file);
     TempColumnMinutes = 1;
-    DrawTemperatureSeries(3, kSeries3Colour, now, out);
-    DrawTemperatureSeries(2, kSeries2Colour, now, out);
-    DrawTemperatureSeries(1, kSeries1Colour, now, out);
+    DrawTemperatureSeries(3, kSeries3Colour, now);
+    DrawTemperatureSeries(2, kSeries2Colour, now);
+    DrawTemperatureSeries(1, kSeries1Colour, now);
+    ComposeTemperatureFrame();
+    WriteTemperatureBitmap(out);
     out.Commit();
     return sandbox::ReadFile(dir / "chart.bmp");
 }

@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
 
-const std::string kLog = "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kLog = std::string(common::layout::kTemperatureLog);
 const std::string kNoon = "2026-12-22 12:00:00";
 constexpr int kDay = 1797897600;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file.h"
+#include "common/layout.h"
 #include "common/linereader.h"
 #include "common/logappend.h"
 #include "tests/support/sandbox.h"
@@ -19,7 +20,7 @@ namespace {
 
 using namespace tempchart;
 
-const std::string kLog = "/home/tovik/develop/moxbrel/tempst.log";
+const std::string kLog = std::string(common::layout::kTemperatureLog);
 
 struct LineCase {
     std::string line;

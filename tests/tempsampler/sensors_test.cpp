@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/command.h"
+#include "tempsampler/paths.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
@@ -56,9 +58,15 @@ class ReadSensorsTest : public ::testing::Test {
   protected:
     void SetUp() override { sandbox::Reset(); }
 
+    // As the run does it: the capture, then the reading of the run's copy.
+    static Long3 Capture(const std::string& command) {
+        common::File report = common::CaptureCommand(command, tempsampler::paths::kReport);
+        return tempsampler::ReadSensors(report);
+    }
+
     Long3 Read(const std::string& report) {
         sandbox::WriteFile(dir_ / "report", report);
-        return tempsampler::ReadSensors("cat " + dir_ / "report");
+        return Capture("cat " + dir_ / "report");
     }
 
     TempDir dir_;
@@ -106,7 +114,13 @@ TEST_F(ReadSensorsTest, LeavesTheReportInPlace) {
 
 TEST_F(ReadSensorsTest, AFailingToolGivesNoReadings) {
     sandbox::WriteFile(sandbox::Path("/tmp/tempst.tmp"), "CPU: 41\n");
-    EXPECT_EQ(tempsampler::ReadSensors("exit 1"), (Long3{-1, -1, -1}));
+    EXPECT_EQ(Capture("exit 1"), (Long3{-1, -1, -1}));
+}
+
+TEST(TemperatureLogLine, WritesShortestDecimalsWithSingleSpaces) {
+    EXPECT_EQ(tempsampler::TemperatureLogLine(1797940800, {45, 32, 9}), "1797940800 45 32 9");
+    EXPECT_EQ(tempsampler::TemperatureLogLine(100, {-1, -1, -1}), "100 -1 -1 -1");
+    EXPECT_EQ(tempsampler::TemperatureLogLine(-5, {0, 99, -1}), "-5 0 99 -1");
 }
 
 }  // namespace

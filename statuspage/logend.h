@@ -7,15 +7,16 @@
 // The newest complete line of a log, found from the log's end: what a reader
 // that needs only the latest sample reads, at a cost that does not grow with
 // the log.
-namespace common {
+namespace statuspage {
 
 // The last line of the file that ends with a line end (LF, CR or CR LF),
 // without its end and cut at 255 characters. A last line still being written
 // (no end yet) is passed over. No value when the file is missing, is not a
 // regular file (a FIFO is never waited on), cannot be read, or holds no line
 // end. Never fails the run: it serves readers whose outcome must not hang on
-// the log. The file is read backward in blocks of `block` bytes with pread,
-// only as far back as the start of that line.
+// the log. The file is read backward in blocks of `block` bytes (see
+// BackwardReader), only as far back as the block that holds that line's
+// start.
 std::optional<std::string> LastEndedLine(const std::string& path, std::size_t block = 4096);
 
-}  // namespace common
+}  // namespace statuspage

@@ -1,4 +1,4 @@
-#include "common/logend.h"
+#include "statuspage/logend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ TEST(LastEndedLine, TakesTheLastLineThatHasItsEnd) {
         sandbox::WriteFile(dir / "log", c.content);
         // Small blocks put line ends, CR LF pairs and line starts on block edges.
         for (std::size_t block : {1u, 2u, 3u, 7u, 4096u}) {
-            EXPECT_EQ(common::LastEndedLine(dir / "log", block), c.line)
+            EXPECT_EQ(statuspage::LastEndedLine(dir / "log", block), c.line)
                 << c.what << ", blocks of " << block;
         }
     }
@@ -51,11 +51,11 @@ TEST(LastEndedLine, TakesTheLastLineThatHasItsEnd) {
 
 TEST(LastEndedLine, NoValueForWhatIsNotARegularFile) {
     TempDir dir;
-    EXPECT_EQ(common::LastEndedLine(dir / "missing"), kNone);
-    EXPECT_EQ(common::LastEndedLine(dir.path()), kNone);
+    EXPECT_EQ(statuspage::LastEndedLine(dir / "missing"), kNone);
+    EXPECT_EQ(statuspage::LastEndedLine(dir.path()), kNone);
     // A FIFO without a writer: the call returns instead of waiting.
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(common::LastEndedLine(dir / "fifo"), kNone);
+    EXPECT_EQ(statuspage::LastEndedLine(dir / "fifo"), kNone);
 }
 
 TEST(LastEndedLine, ReadsOnlyTheEndOfAHugeLog) {
@@ -72,7 +72,7 @@ TEST(LastEndedLine, ReadsOnlyTheEndOfAHugeLog) {
                       static_cast<ssize_t>(tail.size());
     ::close(fd);
     if (!sparse) GTEST_SKIP() << "the test folder's file system holds no sparse terabyte";
-    EXPECT_EQ(common::LastEndedLine(log), "1700000000 1 2");
+    EXPECT_EQ(statuspage::LastEndedLine(log), "1700000000 1 2");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+# The packager's choices (MOXBREL_HOME, MOXBREL_WEB_DIR, MOXBREL_INTERFACE, set
+# in CMakeLists.txt) and the project folder below the home folder reach the
+# programs as macros for common/layout.h. The
+# files installed beside them (man pages, the setup script, the examples)
+# are kept in the repository as today's machine has them; moxbrel_layout()
+# writes each into the build tree with the chosen values in place of those
+# defaults, so that a default build installs them byte for byte.
+
+# Each value goes into C++ string literals, shell scripts and a command line:
+# plain names only, and absolute folders without a trailing slash.
+foreach(var MOXBREL_HOME MOXBREL_WEB_DIR)
+    if(NOT ${var} MATCHES "^(/[A-Za-z0-9._-]+)+$" OR ${var} MATCHES "/\\.\\.?(/|$)")
+        message(FATAL_ERROR "${var}=\"${${var}}\": an absolute folder of letters, digits, "
+            "'.', '_' and '-', without a trailing slash")
+    endif()
+endforeach()
+if(NOT MOXBREL_INTERFACE MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$")
+    message(FATAL_ERROR "MOXBREL_INTERFACE=\"${MOXBREL_INTERFACE}\": an interface name "
+        "(letters, digits, '.', '_', '-')")
+endif()
+# The project folder: the two logs, and the page template in data/. Moving
+# the logs to another folder is this line (and the text of README).
+set(MOXBREL_PROJECT_DIR "${MOXBREL_HOME}/develop/moxbrel")
+if(NOT MOXBREL_PROJECT_DIR MATCHES "^(/[A-Za-z0-9._-]+)+$")
+    message(FATAL_ERROR "MOXBREL_PROJECT_DIR=\"${MOXBREL_PROJECT_DIR}\": an absolute folder")
+endif()
+
+# The project's user is the owner of the home folder; the schedule and the
+# setup name it after the folder's last component, as today's tovik.
+get_filename_component(MOXBREL_USER "${MOXBREL_HOME}" NAME)
+
+# The defaults as the kept files spell them, longest first so that the home
+# folder is replaced before the user's name inside it.
+set(MOXBREL_LAYOUT_DEFAULTS
+    "/var/www/htdocs/moxbrel" "${MOXBREL_WEB_DIR}"
+    "/home/tovik/develop/moxbrel" "${MOXBREL_PROJECT_DIR}"
+    "/home/tovik" "${MOXBREL_HOME}"
+    "tovik" "${MOXBREL_USER}"
+    "ppp0" "${MOXBREL_INTERFACE}")
+
+set(MOXBREL_LAYOUT_BUILD_DIR ${CMAKE_BINARY_DIR}/layout)
+
+# Written only when changed, so that what depends on it is not rebuilt.
+function(moxbrel_write_changed file text)
+    if(EXISTS ${file})
+        file(READ ${file} old)
+        if(old STREQUAL text)
+            return()
+        endif()
+    endif()
+    file(WRITE ${file} "${text}")
+endfunction()
+
+# moxbrel_layout(<source relative to the project> <output variable>)
+# writes the source with the chosen values into build/layout/ (at configure
+# time, again whenever the source changes) and names the copy in <output>.
+function(moxbrel_layout source out)
+    set(from ${PROJECT_SOURCE_DIR}/${source})
+    set(to ${MOXBREL_LAYOUT_BUILD_DIR}/${source})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+    file(READ ${from} text)
+    set(pairs ${MOXBREL_LAYOUT_DEFAULTS})
+    while(pairs)
+        list(POP_FRONT pairs default chosen)
+        string(REPLACE "${default}" "${chosen}" text "${text}")
+    endwhile()
+    moxbrel_write_changed(${to} "${text}")
+    set(${out} ${to} PARENT_SCOPE)
+endfunction()
+
+# The same values for the shell scripts of the build tree (scripts/demo.sh,
+# bench/): the sandbox's folders as the sandboxed programs see them.
+moxbrel_write_changed(${MOXBREL_LAYOUT_BUILD_DIR}/layout.sh
+"# Written by cmake/Layout.cmake: the fixed folders of this build.
+home='${MOXBREL_HOME}'
+project='${MOXBREL_PROJECT_DIR}'
+web='${MOXBREL_WEB_DIR}'
+interface='${MOXBREL_INTERFACE}'
+user='${MOXBREL_USER}'
+")

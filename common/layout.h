@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The names the programs share: each is written by one program and read by
+// another, so each is spelled here once and every program's paths.cpp builds
+// its own paths from these (behind its MOXBREL_PREFIX). The folders and the
+// interface come from the build: the home folder, the web folder and the
+// interface are CMake cache variables of the same names (README, "Building
+// for another account"), the project folder below the home folder is set in
+// cmake/Layout.cmake; the rest are fixed here.
+#if !defined(MOXBREL_HOME) || !defined(MOXBREL_PROJECT_DIR) || !defined(MOXBREL_WEB_DIR) || \
+    !defined(MOXBREL_INTERFACE)
+#error \
+    "MOXBREL_HOME, MOXBREL_PROJECT_DIR, MOXBREL_WEB_DIR and MOXBREL_INTERFACE come from the build"
+#endif
+
+namespace common::layout {
+
+// Whose owner a run started as root becomes.
+inline constexpr std::string_view kHome = MOXBREL_HOME;
+// The project folder (cmake/Layout.cmake): the two logs and the template folder.
+inline constexpr std::string_view kProjectDir = MOXBREL_PROJECT_DIR;
+// Written by netsampler; read by netchart, mxexport and statuspage.
+inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/netst.log";
+// Written by tempsampler; read by tempchart, mxexport and statuspage.
+inline constexpr std::string_view kTemperatureLog = MOXBREL_PROJECT_DIR "/tempst.log";
+// The page template, kept by the owner; statuspage fills it.
+inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/data/";
+inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
+// What the web server serves: the page and the charts' pictures.
+inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
+// The page's name, in the template folder and in the web folder.
+inline constexpr std::string_view kPage = "index.htm";
+
+// The link whose counters netsampler logs and statuspage shows; both run the
+// same command and share its capture name.
+inline constexpr std::string_view kInterface = MOXBREL_INTERFACE;
+inline constexpr std::string_view kTrafficCommand = "ifconfig " MOXBREL_INTERFACE;
+inline constexpr std::string_view kTrafficCapture = "/tmp/mxntmp";
+// The sensor report tool (the installed wrapper): tempsampler and statuspage.
+inline constexpr std::string_view kSensors = "/usr/local/bin/sensors";
+
+// A fixed name as a program sees it: below the prefix its paths.cpp is built
+// with (empty for the real programs, the sandbox for the tests' copies).
+inline std::string Below(std::string_view prefix, std::string_view name) {
+    return std::string(prefix).append(name);
+}
+
+}  // namespace common::layout
