@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
@@ -108,20 +109,6 @@ std::string PanelLocation() {
     std::size_t at = location.find(folder);
     if (at == std::string::npos || location.find(folder, at + 1) != std::string::npos) return "";
     return location.replace(at, folder.size(), "alias " + Path(kWeb) + "/;");
-}
-
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
 }
 
 int Connect(int port) {
@@ -239,7 +226,7 @@ class WebServer : public ::testing::Test {
     // Starts nginx on a fresh port; pid_ stays -1 when it ended instead
     // (the port taken meanwhile).
     void Start(const std::string& location) {
-        int port = FreePort();
+        int port = FreeLoopbackPort();
         ASSERT_GT(port, 0);
         std::string temp = dir_.path();
         std::string conf = kServerConf;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/layout.h"
+#include "tests/support/loopback.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
@@ -129,21 +130,6 @@ TEST(Promtool, CheckMetricsAcceptsTheTextfile) {
     }
 }
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The body of GET `path` from 127.0.0.1:`port`, or empty when it fails.
 std::string HttpGet(int port, const std::string& path) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -241,7 +227,7 @@ TEST(NodeExporter, ServesEachExportedValueExactly) {
         // A port found free may be taken before the server binds it: then
         // it ends at once, and another port is tried.
         for (int attempt = 0; attempt < 3 && scrape.empty(); ++attempt) {
-            port = FreePort();
+            port = FreeLoopbackPort();
             ASSERT_GT(port, 0);
             NodeExporter server(port, folder.path());
             // It reads the folder on every scrape; the mtime metric of our
