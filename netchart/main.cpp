@@ -5,19 +5,18 @@
 #include "common/fail.h"
 #include "common/output.h"
 #include "common/start.h"
+#include "netchart/bitmap/bitmap.h"
 #include "netchart/chart.h"
 #include "netchart/paths.h"
 #include "netchart/traffic.h"
 
 static std::string Usage();
 
-static constexpr common::Option kOptions[] = {{"--png", "", false}, common::kOutputOption};
-
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome);
     using namespace netchart;
     // The options leave the parameters that are judged as they always were.
-    const common::Parameters parameters(argc, argv, kOptions);
+    const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;
     // The whole log is read before the parameter is judged.
@@ -27,8 +26,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     common::Output out(parameters.Value("-o"));
-    DrawTrafficChart(common::EpochSeconds(), out,
-                     parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp);
+    DrawTrafficChart(common::EpochSeconds(), out, bitmap::FormatOf(parameters));
     out.Commit();
     return 0;
 }
@@ -41,13 +39,6 @@ static std::string Usage() {
            "and writes a 620 by 140 BMP of its traffic to standard output: the last\n"
            "600 minutes, one column a minute (1, the default), or the last 150 hours,\n"
            "one column a quarter of an hour (2). Writes a message instead, and ends\n"
-           "with exit status 1, when the log is missing or the parameter is wrong.\n"
-           "  --png          a PNG of the same pixels instead of the BMP\n"
-           "  -o FILE, --output FILE, --output=FILE\n"
-           "                 the picture into a fresh file beside FILE, renamed over\n"
-           "                 FILE (keeping its mode) once complete; on a message or a\n"
-           "                 failure FILE stays as it was\n"
-           "Options may stand anywhere; a missing or empty FILE, or an option given\n"
-           "twice, ends the run with exit status 2 before the log is read.\n"
-           "See netchart(1) and moxbrel(7).\n";
+           "with exit status 1, when the log is missing or the parameter is wrong.\n" +
+           bitmap::kPictureOptionsUsage + "See netchart(1) and moxbrel(7).\n";
 }

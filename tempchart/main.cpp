@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/output.h"
 #include "common/start.h"
+#include "netchart/bitmap/bitmap.h"
 #include "tempchart/chart.h"
 #include "tempchart/paths.h"
 #include "tempchart/samples.h"
@@ -12,12 +13,10 @@ using namespace tempchart;
 
 static std::string Usage();
 
-static constexpr common::Option kOptions[] = {{"--png", "", false}, common::kOutputOption};
-
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome);
     // Parameters other than the options are ignored, as they always were.
-    const common::Parameters parameters(argc, argv, kOptions);
+    const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     common::Output out(parameters.Value("-o"));
@@ -26,8 +25,7 @@ int main(int argc, char** argv) {
     DrawTemperatureSeries(2, kSeries2Colour, common::EpochSeconds());
     DrawTemperatureSeries(1, kSeries1Colour, common::EpochSeconds());
     ComposeTemperatureFrame();
-    WriteTemperatureBitmap(out,
-                           parameters.Has("--png") ? bitmap::Format::kPng : bitmap::Format::kBmp);
+    WriteTemperatureBitmap(out, bitmap::FormatOf(parameters));
     out.Commit();
     return 0;
 }
@@ -40,13 +38,6 @@ static std::string Usage() {
            "and writes a 1460 by 220 BMP of the current UTC day's three temperatures\n"
            "to standard output, one column a minute. Writes a message instead, and\n"
            "ends with exit status 1, when the log is missing. Parameters other\n"
-           "than --help, --version and the options are ignored.\n"
-           "  --png          a PNG of the same pixels instead of the BMP\n"
-           "  -o FILE, --output FILE, --output=FILE\n"
-           "                 the picture into a fresh file beside FILE, renamed over\n"
-           "                 FILE (keeping its mode) once complete; on a message or a\n"
-           "                 failure FILE stays as it was\n"
-           "Options may stand anywhere; a missing or empty FILE, or an option given\n"
-           "twice, ends the run with exit status 2 before the log is read.\n"
-           "See tempchart(1) and moxbrel(7).\n";
+           "than --help, --version and the options are ignored.\n" +
+           bitmap::kPictureOptionsUsage + "See tempchart(1) and moxbrel(7).\n";
 }

@@ -20,6 +20,22 @@ std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height);
 // The charts' picture formats: the BMP, and a PNG of the same pixels.
 enum class Format { kBmp, kPng };
 
+// The options both charts take, and their lines of the charts' --help.
+inline constexpr common::Option kPictureOptions[] = {{"--png", "", false}, common::kOutputOption};
+inline constexpr const char* kPictureOptionsUsage =
+    "  --png          a PNG of the same pixels instead of the BMP\n"
+    "  -o FILE, --output FILE, --output=FILE\n"
+    "                 the picture into a fresh file beside FILE, renamed over\n"
+    "                 FILE (keeping its mode) once complete; on a message or a\n"
+    "                 failure FILE stays as it was\n"
+    "Options may stand anywhere; a missing or empty FILE, or an option given\n"
+    "twice, ends the run with exit status 2 before the log is read.\n";
+
+// The format the parameters ask for: the PNG with --png, else the BMP.
+inline Format FormatOf(const common::Parameters& parameters) {
+    return parameters.Has("--png") ? Format::kPng : Format::kBmp;
+}
+
 // Writes a picture of colour words (blue in bits 0-7, green 8-15, red 16-23;
 // the top byte is never written), given column after column as [x][y] with
 // y = 0 at the top, as an uncompressed 24-bit bitmap: the three headers, then
