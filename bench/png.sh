@@ -131,14 +131,8 @@ if command -v pngcheck >/dev/null; then
     pngcheck -q "$out"/busy-*.png "$out"/demo-*.png && echo "pngcheck: no errors"
 fi
 
-# Microseconds of one call.
-micros() {
-    local t0=$EPOCHREALTIME
-    "$@"
-    local t1=$EPOCHREALTIME
-    echo $((${t1/./} - ${t0/./}))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/timing.sh
+. "$here/bench/timing.sh"
 declare -A times
 for ((r = 0; r < rounds; r++)); do
     for c in "${charts[@]}"; do

@@ -105,14 +105,8 @@ make_temperature_log() {
     }'
 }
 
-# Microseconds of one call of a function.
-micros() {
-    local t0=$EPOCHREALTIME
-    "$@"
-    local t1=$EPOCHREALTIME
-    echo $((${t1/./} - ${t0/./}))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/timing.sh
+. "$here/bench/timing.sh"
 # Peak resident KiB of a command, the median of five runs.
 peak() {
     local runs=()
