@@ -173,18 +173,21 @@ TEST(SamplerFaults, AHungToolIsEndedAtTheLimitAndTheRunGoesOn) {
     }
 }
 
+// Each program that runs a tool, and the fake tool it runs (the sensors
+// tool at its fixed path, the others first on PATH).
+struct ToolRun {
+    std::string program;
+    std::string tool;
+};
+const ToolRun kToolRuns[] = {
+    {"netsampler", "/fakebin/ifconfig"},
+    {"tempsampler", "/usr/local/bin/sensors"},
+    {"statuspage", "/fakebin/ps"},
+};
+
 // What cron, timeout(1) or a shutdown does to a run whose tool hangs.
 TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
-    struct Case {
-        std::string program;
-        std::string tool;
-    };
-    const Case cases[] = {
-        {"netsampler", "/fakebin/ifconfig"},
-        {"tempsampler", "/usr/local/bin/sensors"},
-        {"statuspage", "/fakebin/ps"},
-    };
-    for (const Case& c : cases) {
+    for (const ToolRun& c : kToolRuns) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(c.program + " and " + strsignal(sig));
             sandbox::Reset();
@@ -211,16 +214,7 @@ TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
 // A tool that starts a child in the background and returns: the run ends
 // at once, and nothing of the tool's process group outlives it.
 TEST(SamplerFaults, AToolsBackgroundChildDoesNotOutliveTheRun) {
-    struct Case {
-        std::string program;
-        std::string tool;
-    };
-    const Case cases[] = {
-        {"netsampler", "/fakebin/ifconfig"},
-        {"tempsampler", "/usr/local/bin/sensors"},
-        {"statuspage", "/fakebin/ps"},
-    };
-    for (const Case& c : cases) {
+    for (const ToolRun& c : kToolRuns) {
         SCOPED_TRACE(c.program);
         faults_setup::Lay();
         std::string pid_file = sandbox::Path("/child.pid");
