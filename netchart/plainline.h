@@ -6,6 +6,10 @@
 
 #include "common/digits.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace netchart {
 
 // The bytes a plain line may take up, with the look ahead the parser needs.
@@ -34,6 +38,18 @@ class PlainLineParser {
     // Inline, as the loop over a log's lines spends most of its time here.
     std::size_t Parse(const char* p, std::int32_t& stamp);
 
+    // Plain lines of the current guess one after another from `p`, each
+    // starting before `end`, at most `most` of them: their stamps go to
+    // `stamps`, and the count comes back (each takes Size() bytes). It stops
+    // at the first line Parse would not take as it stands, which Parse then
+    // judges; it never changes the guess. The loop over a log's lines spends
+    // most of its time here.
+    // Performance-critical: run `bench/run.sh netchart` before changing it.
+    std::size_t ParseRun(const char* p, const char* end, std::int32_t* stamps, std::size_t most);
+
+    // The bytes of a line of the current guess, LF included.
+    std::size_t Size() const { return size_; }
+
   private:
     static constexpr int kWords = 5;  // the longest plain line is 33 bytes
     static constexpr std::uint64_t kHigh = 0x80 * common::words::kEach;
@@ -48,6 +64,7 @@ class PlainLineParser {
     }
 
     std::size_t ParseWalking(const char* p, std::int32_t& stamp);
+    bool HeadValue(std::uint64_t head);
     void Guess(const int lengths[3]);
 
     std::uint64_t xor_[kWords];  // takes the expected bytes to 0 (digits to 0-9)
@@ -60,6 +77,9 @@ class PlainLineParser {
     // stamp, last worked out. All zeros are their own value.
     std::uint64_t head_digits_ = 0;
     std::uint64_t head_value_ = 0;
+    // The same head, kept by ParseRun only when no three last digits can
+    // take the stamp past 2^31 - 1 (so its lines need no test); ~0 for none.
+    std::uint64_t safe_head_ = ~std::uint64_t{0};
     std::size_t size_;  // of the whole line, LF included
     bool fifth_word_;   // only a line of three ten-digit numbers reaches it
     bool rare_;         // the fifth word or a ten-digit counter to check
@@ -96,6 +116,7 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
     if (head != head_digits_) [[unlikely]] {
         head_digits_ = head;
         head_value_ = common::words::DigitsValue(head, 8) * 1000;
+        safe_head_ = ~std::uint64_t{0};
     }
     std::uint64_t value =
         head_value_ + (u[0] >> 56) * 100 + (u[1] & 0xFF) * 10 + ((u[1] >> 8) & 0xFF);
@@ -103,6 +124,65 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
     stamp = static_cast<std::int32_t>(value);
     if (size_ == 0) __builtin_unreachable();  // spares the caller its test
     return size_;
+}
+
+inline bool PlainLineParser::HeadValue(std::uint64_t head) {
+    if (head != head_digits_) {
+        head_digits_ = head;
+        head_value_ = common::words::DigitsValue(head, 8) * 1000;
+    }
+    if (head_value_ + 999 > INT32_MAX) return false;
+    safe_head_ = head;
+    return true;
+}
+
+inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std::int32_t* stamps,
+                                             std::size_t most) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    // The fifth word and the long counters are left to Parse.
+    if (rare_ || most == 0 || p >= end) return 0;
+    const std::size_t size = size_;
+    const char* const stop =
+        static_cast<std::size_t>(end - p) > (most - 1) * size ? p + (most - 1) * size + 1 : end;
+    const char* const first = p;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The same check as Parse's, sixteen bytes at a time: a byte's sum does
+    // not carry into the next, and a carry in Parse comes only from a byte
+    // already bad, so both take the same lines.
+    const __m128i xor0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xor_));
+    const __m128i xor1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xor_ + 2));
+    const __m128i add0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_));
+    const __m128i add1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_ + 2));
+    for (; p < stop; p += size, ++stamps) {
+        const __m128i u0 =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), xor0);
+        const __m128i u1 =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), xor1);
+        const __m128i bad = _mm_or_si128(_mm_or_si128(u0, _mm_add_epi8(u0, add0)),
+                                         _mm_or_si128(u1, _mm_add_epi8(u1, add1)));
+        if (_mm_movemask_epi8(bad) != 0) break;
+        const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(u0));
+        const auto w1 = static_cast<std::uint64_t>(_mm_extract_epi16(u0, 4));
+#else
+    for (; p < stop; p += size, ++stamps) {
+        std::uint64_t u[4];
+        std::uint64_t bad = 0;
+        for (int k = 0; k < 4; ++k) {
+            u[k] = common::words::Load8(p + 8 * k) ^ xor_[k];
+            bad |= u[k] | (u[k] + add_[k]);
+        }
+        if ((bad & kHigh) != 0) break;
+        const std::uint64_t w0 = u[0];
+        const std::uint64_t w1 = u[1] & 0xFFFF;
+#endif
+        const std::uint64_t head = w0 << 8;
+        if (head != safe_head_) [[unlikely]] {
+            if (!HeadValue(head)) break;
+        }
+        *stamps = static_cast<std::int32_t>(head_value_ + (w0 >> 56) * 100 + (w1 & 0xFF) * 10 +
+                                            (w1 >> 8));
+    }
+    return static_cast<std::size_t>(p - first) / size;
 }
 
 }  // namespace netchart

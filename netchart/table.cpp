@@ -137,13 +137,25 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
             ++stamp;
         };
         while (at < end) {
-            // Plain lines follow one another straight from the span.
-            std::size_t plain;
-            while (at < end && (plain = plain_parser.Parse(at, *stamp)) > 0) {
-                found_one();
-                at += plain;
+            // Runs of plain lines of one form, up to the next mark: no test
+            // per line for the mark. Performance-critical: run
+            // `bench/run.sh netchart` before changing it.
+            for (;;) {
+                const auto k = static_cast<std::size_t>((stamp - into) & (kBlock - 1));
+                const std::size_t run = plain_parser.ParseRun(at, end, stamp, kBlock - k);
+                if (run == 0) break;
+                if (k == 0) *mark++ = static_cast<std::uint32_t>(at - begin);
+                stamp += run;
+                at += run * plain_parser.Size();
             }
             if (at >= end) break;
+            // A plain line of another form (the parser takes its form as
+            // the next guess), or one the run left for the full check.
+            if (const std::size_t plain = plain_parser.Parse(at, *stamp); plain > 0) {
+                found_one();
+                at += plain;
+                continue;
+            }
             const common::SpanLine line = common::LineAt(at, end);
             // Into a temporary: only an accepted line reaches the table. A
             // last line without its end is refused whatever it holds: it may
