@@ -160,11 +160,21 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
         std::string buffer = line + (random() % 8 ? "\n" : "\r\n") + tail;
         buffer.resize(std::max(buffer.size(), line.size() + 2 + netchart::kPlainWindow), '7');
 
+        // A run takes a line only in the form guessed already (before Parse
+        // guesses again), and then exactly as Parse does.
+        std::int32_t run_stamp = 0;
+        const std::size_t run =
+            parser.ParseRun(buffer.data(), buffer.data() + line.size() + 1, &run_stamp, 1);
         std::int32_t quick = 0;
         TrafficSample full{};
         std::size_t taken = parser.Parse(buffer.data(), quick);
         bool accepted = netchart::ParseTrafficLine(line, full);
         bool plain = PlainForm(line) && buffer[line.size()] == '\n' && accepted;
+        if (run > 0) {
+            EXPECT_EQ(run * parser.Size(), taken) << '"' << line << '"';
+            EXPECT_EQ(run_stamp, full.Stamp) << '"' << line << '"';
+            if (run * parser.Size() != taken || run_stamp != full.Stamp) return plain_taken;
+        }
         EXPECT_EQ(taken, plain ? line.size() + 1 : 0) << '"' << line << '"';
         if (taken != (plain ? line.size() + 1 : 0)) return plain_taken;
         if (taken > 0) {
