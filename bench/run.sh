@@ -308,36 +308,36 @@ picture_size() { if [[ $chart == netchart ]]; then echo 260454; else echo 963654
 if [[ $chart == scale ]]; then
     # Every size in the same interleaved rounds: before each size's runs its
     # log is linked into place, outside the timed calls.
-    specs=(netchart:2000000 netchart:4000000 netchart:8000000 netchart:16000000
+    entries=(netchart:2000000 netchart:4000000 netchart:8000000 netchart:16000000
         tempchart:525600 tempchart:2102400)
     declare -A kept_of=() log_of=() times=() first=()
-    for spec in "${specs[@]}"; do
-        chart=${spec%%:*} lines=${spec#*:}
+    for entry in "${entries[@]}"; do
+        chart=${entry%%:*} lines=${entry#*:}
         place_log
-        kept_of[$spec]=$kept log_of[$spec]=$log
+        kept_of[$entry]=$kept log_of[$entry]=$log
         run_chart "" && run_wc  # the page cache
         [[ $(wc -c <"$out") -eq $(picture_size) ]] || { echo "unexpected picture size" >&2; exit 1; }
     done
     for ((r = 0; r < rounds; r++)); do
-        for spec in "${specs[@]}"; do
-            chart=${spec%%:*} log=${log_of[$spec]} program=$build/sandbox-bin/$chart out=$cache/$chart.bmp
-            ln -f "${kept_of[$spec]}" "$log" 2>/dev/null || cp "${kept_of[$spec]}" "$log"
+        for entry in "${entries[@]}"; do
+            chart=${entry%%:*} log=${log_of[$entry]} program=$build/sandbox-bin/$chart out=$cache/$chart.bmp
+            ln -f "${kept_of[$entry]}" "$log" 2>/dev/null || cp "${kept_of[$entry]}" "$log"
             modes=("")
             [[ $chart == netchart ]] && modes=("" 2)
-            for mode in "${modes[@]}"; do times["$spec:$mode"]+=" $(micros run_chart "$mode")"; done
-            times["$spec:wc"]+=" $(micros run_wc)"
+            for mode in "${modes[@]}"; do times["$entry:$mode"]+=" $(micros run_chart "$mode")"; done
+            times["$entry:wc"]+=" $(micros run_wc)"
         done
     done
     printf '%-22s %10s %9s %10s %9s\n' "$rounds rounds" "median ms" "wc -l ms" "ratio" "to first"
-    for spec in "${specs[@]}"; do
-        chart=${spec%%:*} lines=${spec#*:}
+    for entry in "${entries[@]}"; do
+        chart=${entry%%:*} lines=${entry#*:}
         # shellcheck disable=SC2086
-        w=$(median ${times["$spec:wc"]})
+        w=$(median ${times["$entry:wc"]})
         modes=("")
         [[ $chart == netchart ]] && modes=("" 2)
         for mode in "${modes[@]}"; do
             # shellcheck disable=SC2086
-            m=$(median ${times["$spec:$mode"]})
+            m=$(median ${times["$entry:$mode"]})
             name="$chart${mode:+ $mode}"
             [[ -n ${first[$name]:-} ]] || first[$name]=$m
             awk -v n="$name, $((lines / 1000))k" -v m="$m" -v w="$w" -v f="${first[$name]}" \
