@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,15 @@ inline constexpr std::size_t kPlainWindow = 48;
 //
 // Performance-critical: run `bench/run.sh netchart` and the PlainLineParser
 // tests before changing it.
+// 10 d8 + d9 at d8 + 256 d9, for the last two digits of a stamp.
+inline constexpr auto kLastTwo = [] {
+    std::array<std::uint8_t, 0x90A> t{};
+    for (int d8 = 0; d8 < 10; ++d8)
+        for (int d9 = 0; d9 < 10; ++d9)
+            t[std::size_t(d8 + 256 * d9)] = std::uint8_t(10 * d8 + d9);
+    return t;
+}();
+
 class PlainLineParser {
   public:
     PlainLineParser();
@@ -145,22 +155,30 @@ inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std
     const char* const stop =
         static_cast<std::size_t>(end - p) > (most - 1) * size ? p + (most - 1) * size + 1 : end;
     const char* const first = p;
+    std::uint64_t head_value = head_value_;
 #if defined(__SSE2__) && defined(__x86_64__)
-    // The same check as Parse's, sixteen bytes at a time: a byte's sum does
-    // not carry into the next, and a carry in Parse comes only from a byte
-    // already bad, so both take the same lines.
+    // The same check as Parse's, sixteen bytes at a time: a byte passes
+    // Parse's test exactly when it is at most 0x7F less its addend (9 for a
+    // digit, 0 for a separator, 0x7F past the line), and a carry in Parse
+    // comes only from a byte already bad. The addend of a stamp of another
+    // length fails every line, which no limit does: that guess is left to
+    // Parse.
+    if (length_[0] != 10) return 0;
     const __m128i xor0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xor_));
     const __m128i xor1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xor_ + 2));
-    const __m128i add0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_));
-    const __m128i add1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_ + 2));
+    const __m128i top = _mm_set1_epi8(0x7F);
+    const __m128i most0 =
+        _mm_sub_epi8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_)));
+    const __m128i most1 =
+        _mm_sub_epi8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add_ + 2)));
+    const __m128i zero = _mm_setzero_si128();
     for (; p < stop; p += size, ++stamps) {
         const __m128i u0 =
             _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), xor0);
         const __m128i u1 =
             _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), xor1);
-        const __m128i bad = _mm_or_si128(_mm_or_si128(u0, _mm_add_epi8(u0, add0)),
-                                         _mm_or_si128(u1, _mm_add_epi8(u1, add1)));
-        if (_mm_movemask_epi8(bad) != 0) break;
+        const __m128i over = _mm_or_si128(_mm_subs_epu8(u0, most0), _mm_subs_epu8(u1, most1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) break;
         const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(u0));
         const auto w1 = static_cast<std::uint64_t>(_mm_extract_epi16(u0, 4));
 #else
@@ -178,9 +196,10 @@ inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std
         const std::uint64_t head = w0 << 8;
         if (head != safe_head_) [[unlikely]] {
             if (!HeadValue(head)) break;
+            head_value = head_value_;
         }
-        *stamps = static_cast<std::int32_t>(head_value_ + (w0 >> 56) * 100 + (w1 & 0xFF) * 10 +
-                                            (w1 >> 8));
+        // The last two digits, d8 + 256 d9, by table.
+        *stamps = static_cast<std::int32_t>(head_value + (w0 >> 56) * 100 + kLastTwo[w1]);
     }
     return static_cast<std::size_t>(p - first) / size;
 }
