@@ -1,7 +1,10 @@
 #include "common/output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "common/fail.h"
 #include "common/writefully.h"
@@ -65,7 +68,15 @@ const std::string* Parameters::Value(std::string_view name) const {
 }
 
 Output::Output(const std::string* file) {
-    if (file) file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
+    if (!file) return;
+    // A device, FIFO or socket at FILE is no picture to replace: renaming
+    // over it would take, say, /dev/null away from a root run. It is
+    // refused as every program refuses to read or append to one.
+    struct stat st;
+    if (::lstat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+        !S_ISLNK(st.st_mode))
+        IoFail(ESPIPE, "open", *file);
+    file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
 }
 
 void Output::Write(std::string_view data) {

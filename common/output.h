@@ -56,7 +56,9 @@ class Parameters {
 // its folder (see ReplacementFile: it takes the replaced file's mode) that
 // replaces it in Commit, once the output is complete. Until then a failure
 // exit or a terminating signal removes the fresh file, and so does an
-// Output that is never committed, so the file stays as it was.
+// Output that is never committed, so the file stays as it was. A device,
+// FIFO or socket at the file's name ends the run at once (error ESPIPE,
+// "Runtime error 29 at open FILE") and stays as it is.
 class Output {
   public:
     explicit Output(const std::string* file);

@@ -130,3 +130,37 @@ TEST(Output, WithoutAFileIsStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device or FIFO at FILE (say /dev/null, for a run that throws its picture
+// away) is never replaced by the picture: the run ends by the convention.
+TEST(Output, RefusesToReplaceAFifoOrDevice) {
+    TempDir dir;
+    std::string fifo = dir / "picture";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        common::Output out(&fifo);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 29) << status;
+    EXPECT_EQ(got, "Runtime error 29 at open " + fifo + "\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
