@@ -140,6 +140,8 @@ inline bool PlainLineParser::HeadValue(std::uint64_t head) {
     if (head != head_digits_) {
         head_digits_ = head;
         head_value_ = common::words::DigitsValue(head, 8) * 1000;
+        // The safe head, if any, was the old one: its value is gone now.
+        safe_head_ = ~std::uint64_t{0};
     }
     if (head_value_ + 999 > INT32_MAX) return false;
     safe_head_ = head;

@@ -186,6 +186,33 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
     return plain_taken;
 }
 
+// A run that meets a stamp whose first digits may pass 2^31 - 1 leaves it
+// to Parse; the next run of the old first digits must not take that
+// stamp's value for theirs.
+TEST(PlainLineParser, ARunAfterAStampNear2To31KeepsTheValueOfItsOwnDigits) {
+    auto buffer = [](std::string line) {
+        line += '\n';
+        line.resize(line.size() + netchart::kPlainWindow, '7');
+        return line;
+    };
+    const std::string usual = buffer("2095601310 4 7157848");
+    const std::string high = buffer("2147483610 4 7157848");
+    const char* usual_end = usual.data() + usual.find('\n') + 1;
+    netchart::PlainLineParser parser;
+    std::int32_t stamp = 0;
+    ASSERT_GT(parser.Parse(usual.data(), stamp), 0u);  // guesses the form
+    std::int32_t run_stamp = 0;
+    ASSERT_EQ(parser.ParseRun(usual.data(), usual_end, &run_stamp, 1), 1u);
+    EXPECT_EQ(run_stamp, 2095601310);
+    parser.ParseRun(high.data(), high.data() + high.find('\n') + 1, &run_stamp, 1);
+    run_stamp = 0;
+    if (parser.ParseRun(usual.data(), usual_end, &run_stamp, 1) == 1) {
+        EXPECT_EQ(run_stamp, 2095601310);
+    }
+    EXPECT_GT(parser.Parse(usual.data(), stamp), 0u);
+    EXPECT_EQ(stamp, 2095601310);
+}
+
 TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
     std::mt19937 random(20261222);
     EXPECT_GT(CheckAgainstTheFullLineCheck(random, RandomLine, "1797940800 123456789 12345678", ""),
