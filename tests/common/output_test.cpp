@@ -60,14 +60,16 @@ TEST(Parameters, TakesTheOptionsOutWhereverTheyStand) {
     }
 }
 
-// Scans in a child with standard output on a pipe: its exit status and output.
-std::pair<int, std::string> ScanInChild(const std::vector<const char*>& args) {
+// Runs `step` in a child with standard output on a pipe, for the steps that
+// end the run: the child's exit status (-1 when it did not exit) and output.
+template <class Step>
+std::pair<int, std::string> InChild(Step step) {
     int fds[2];
     if (::pipe(fds) != 0) return {-1, ""};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[1], 1);
-        Scan(args);
+        step();
         std::_Exit(0);
     }
     ::close(fds[1]);
@@ -91,7 +93,8 @@ TEST(Parameters, RefusesAMissingOrEmptyFileAndTwiceGivenOptions) {
         {{"-o", "a", "--output=b"}, "Option -o is given twice.\n"},
     };
     for (const auto& [args, message] : cases) {
-        auto [status, out] = ScanInChild(args);
+        const std::vector<const char*>& given = args;
+        auto [status, out] = InChild([&given] { Scan(given); });
         EXPECT_EQ(status, 2) << message;
         EXPECT_EQ(out, message);
     }
@@ -139,23 +142,8 @@ TEST(Output, RefusesToReplaceAFifoOrDevice) {
     TempDir dir;
     std::string fifo = dir / "picture";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        common::Output out(&fifo);
-        std::_Exit(0);
-    }
-    ::close(fds[1]);
-    std::string got;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 29) << status;
+    auto [status, got] = InChild([&] { common::Output out(&fifo); });
+    EXPECT_EQ(status, 29);
     EXPECT_EQ(got, "Runtime error 29 at open " + fifo + "\n");
     struct stat st;
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
