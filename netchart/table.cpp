@@ -44,25 +44,50 @@ constexpr Checkpoint MakeCheckpoint(std::int64_t offset, std::int64_t pass) {
     return offset * kBlock + pass;
 }
 
+// What a span read in blocks of `block` bytes can hold: an accepted line
+// takes at least six bytes, a last line without its end five.
+constexpr std::int32_t MostLines(std::size_t block) {
+    return static_cast<std::int32_t>(common::BackwardReader::SpanMost(block) / 6 + 2);
+}
+
+// Near the table's start the spans get smaller (see ReadStampsBackward).
+constexpr std::size_t kSmallBlock = 24000;
+constexpr std::int64_t kSpan = 4 * kBlock;
+
+// The table's memory, one piece on huge pages (common::RunLongTable): the
+// stamps fill all but the end of the last one, where the rest fits, so that
+// the run takes no other fault for them. Performance-critical: run
+// `bench/run.sh netchart` before changing it.
+struct TableMemory {
+    std::int32_t stamps[kTrafficCapacity];
+    // By position / kBlock: for the block's first position, or First in
+    // its block.
+    Checkpoint checkpoints[kCheckpoints];
+    // The lines of positions CachedFirst to CachedEnd (not included), as
+    // read again; a line's counters are converted when they are asked for,
+    // since the chart asks for few of the lines it passes (one in fifteen
+    // with quarter-hour columns).
+    char cached_text[kSpan][common::kShortMax];
+    std::uint8_t cached_length[kSpan];
+    // The stamps of a small span.
+    std::int32_t small[MostLines(kSmallBlock)];
+};
+static_assert(sizeof(TableMemory) <=
+              (sizeof(std::int32_t) * kTrafficCapacity + common::kHugePage - 1) /
+                  common::kHugePage * common::kHugePage);
+
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
+TableMemory* Memory = nullptr;
 std::int32_t* Stamps = nullptr;  // kTrafficCapacity slots
+Checkpoint* Checkpoints = nullptr;
 std::int32_t First = kTrafficCapacity;
-// By position / kBlock: for the block's first position, or First in its block.
-Checkpoint Checkpoints[kCheckpoints];
 common::File Log;
 // A log that cannot be read again (a pipe) keeps its samples whole.
 TrafficSample* Whole = nullptr;
 bool KeepWhole = false;
-// The lines of positions CachedFirst to CachedEnd (not included), as read
-// again; a line's counters are converted when they are asked for, since the
-// chart asks for few of the lines it passes (one in fifteen with quarter-hour
-// columns).
-constexpr std::int64_t kSpan = 4 * kBlock;
 std::int64_t CachedFirst = 0;
 std::int64_t CachedEnd = 0;
-char CachedText[kSpan][common::kShortMax];
-std::uint8_t CachedLength[kSpan];
 
 void* Table(std::size_t bytes) {
     void* table = common::RunLongTable(bytes);
@@ -99,20 +124,13 @@ void ReadEveryLine(std::int32_t capacity) {
         Stamps[p] = Whole[p].Stamp;
 }
 
-// What a span read in blocks of `block` bytes can hold: an accepted line
-// takes at least six bytes, a last line without its end five.
-constexpr std::int32_t MostLines(std::size_t block) {
-    return static_cast<std::int32_t>(common::BackwardReader::SpanMost(block) / 6 + 2);
-}
-
 // The log from its end, a span of whole lines at a time: each span's lines
 // are taken forward into the free part of the table (below the samples kept
 // so far), and the newest of them moved down onto those. Near the table's
 // start the spans get smaller and go through a small table of their own.
 void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
     common::BackwardReader reader(Log, size, block);
-    constexpr std::size_t kSmallBlock = 24000;
-    static std::int32_t small[MostLines(kSmallBlock)];
+    std::int32_t* const small = Memory->small;
     // The span offset of every kBlock-th line found in a span.
     std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kBlock + 2));
     PlainLineParser plain_parser;
@@ -202,8 +220,8 @@ void ReadAgain(std::int64_t p) {
     PlainLineParser plain_parser;
     auto keep = [&](std::int64_t n, std::string_view line) {
         if (n < first) return;
-        std::memcpy(CachedText[n - first], line.data(), line.size());
-        CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
+        std::memcpy(Memory->cached_text[n - first], line.data(), line.size());
+        Memory->cached_length[n - first] = static_cast<std::uint8_t>(line.size());
     };
     for (std::int64_t n = first - Checkpoints[block] % kBlock; n < end;) {
         std::int32_t stamp;
@@ -228,8 +246,11 @@ void ReadAgain(std::int64_t p) {
 
 void ReadTrafficSamples(common::File& log, std::int32_t capacity, std::size_t block) {
     Log = std::move(log);
-    if (Stamps == nullptr)
-        Stamps = static_cast<std::int32_t*>(Table(sizeof(std::int32_t) * kTrafficCapacity));
+    if (Memory == nullptr) {
+        Memory = static_cast<TableMemory*>(Table(sizeof(TableMemory)));
+        Stamps = Memory->stamps;
+        Checkpoints = Memory->checkpoints;
+    }
     capacity = std::clamp(capacity, 1, kTrafficCapacity);
     CachedEnd = 0;
     const std::int64_t size = common::RegularSize(Log);
@@ -251,7 +272,7 @@ TrafficSample TrafficSampleAt(std::int32_t i) {
     if (p < CachedFirst || p >= CachedEnd) ReadAgain(p);
     const std::int64_t k = p - CachedFirst;
     TrafficSample sample{};
-    ParseTrafficLine({CachedText[k], CachedLength[k]}, sample);
+    ParseTrafficLine({Memory->cached_text[k], Memory->cached_length[k]}, sample);
     return sample;
 }
 
