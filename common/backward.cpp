@@ -48,23 +48,14 @@ BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_
       base_(buf_.size() - kLookAhead) {}
 
 bool BackwardReader::ReadAt(char* to, std::int64_t offset, std::size_t n) {
-    while (n > 0) {
-        ssize_t got = ::pread(file_.fd(), to, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (failure_ == Failure::kStop) {
-                failed_ = true;
-                return false;
-            }
-            if (got < 0) IoFailErrno("read", file_.path());
-            // The log is only ever appended to: bytes it had must still be there.
-            IoFail(EIO, "read", file_.path());
-        }
-        to += got;
-        offset += got;
-        n -= static_cast<std::size_t>(got);
+    if (common::ReadAt(file_, to, offset, n)) return true;
+    if (failure_ == Failure::kStop) {
+        failed_ = true;
+        return false;
     }
-    return true;
+    // The log is only ever appended to: bytes it had must still be there
+    // (EIO for a file found shorter).
+    IoFailErrno("read", file_.path());
 }
 
 void BackwardReader::Settle() {

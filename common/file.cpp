@@ -91,4 +91,19 @@ void SeekTo(File& file, std::int64_t offset) {
         IoFailErrno("seek", file.path());
 }
 
+bool ReadAt(File& file, char* to, std::int64_t offset, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::pread(file.fd(), to, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        to += got;
+        offset += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 }  // namespace common

@@ -9,9 +9,13 @@
 // Performance-critical: run `bench/run.sh scale` and `bench/run.sh netchart`,
 // and compare pictures on a long log, before changing it.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/backward.h"
@@ -124,71 +128,246 @@ void ReadEveryLine(std::int32_t capacity) {
         Stamps[p] = Whole[p].Stamp;
 }
 
-// The log from its end, a span of whole lines at a time: each span's lines
-// are taken forward into the free part of the table (below the samples kept
-// so far), and the newest of them moved down onto those. Near the table's
-// start the spans get smaller and go through a small table of their own.
-void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
+// The lines of [begin, end) (whole lines, the look ahead readable past
+// them) checked, the stamps of the accepted ones written from `into` on;
+// the count comes back. `number` is that of the first line among those of
+// its reading: the offset from `begin` of every kBlock-th line by number,
+// plus `offset`, goes to `mark`, which is moved on past them.
+std::int32_t TakeLines(PlainLineParser& plain_parser, const char* begin, const char* end,
+                       std::int32_t* into, std::int64_t number, std::uint32_t offset,
+                       std::uint32_t*& mark) {
+    const auto phase = static_cast<std::ptrdiff_t>(number & (kBlock - 1));
+    std::int32_t* stamp = into;
+    const char* at = begin;
+    auto found_one = [&] {
+        if (((stamp - into + phase) & (kBlock - 1)) == 0)
+            *mark++ = offset + static_cast<std::uint32_t>(at - begin);
+        ++stamp;
+    };
+    while (at < end) {
+        // Runs of plain lines of one form, up to the next mark: no test per
+        // line for the mark. Performance-critical: run `bench/run.sh
+        // netchart` before changing it.
+        for (;;) {
+            const auto k = static_cast<std::size_t>((stamp - into + phase) & (kBlock - 1));
+            const std::size_t run = plain_parser.ParseRun(at, end, stamp, kBlock - k);
+            if (run == 0) break;
+            if (k == 0) *mark++ = offset + static_cast<std::uint32_t>(at - begin);
+            stamp += run;
+            at += run * plain_parser.Size();
+        }
+        if (at >= end) break;
+        // A plain line of another form (the parser takes its form as the
+        // next guess), or one the run left for the full check.
+        if (const std::size_t plain = plain_parser.Parse(at, *stamp); plain > 0) {
+            found_one();
+            at += plain;
+            continue;
+        }
+        const common::SpanLine line = common::LineAt(at, end);
+        // Into a temporary: only an accepted line reaches the table. A last
+        // line without its end is refused whatever it holds: it may be a
+        // write cut short by a full disk, whose torn last field would still
+        // pass (the plain parser takes only lines with their LF, so this is
+        // the one place for the rule).
+        TrafficSample sample;
+        if (line.ended && ParseTrafficLine(line.text, sample)) {
+            *stamp = sample.Stamp;
+            found_one();
+        }
+        at = line.next;
+    }
+    return static_cast<std::int32_t>(stamp - into);
+}
+
+// An older part of a long log, [from, to), read forward on a helper thread
+// while the run reads the newer part backward: its stamps go to the table
+// from `base` (the table's floor) up, the newer ones from its end down, and
+// once both are done the older ones are moved up to meet the newer. Each
+// side takes room a block at a time (PartTop, MainLow: what each may write
+// at most); the part stops where the next block might reach the newer
+// stamps, and the run goes on backward from there. Performance-critical:
+// run `bench/run.sh netchart` and `bench/run.sh scale` before changing it.
+struct Part {
+    std::int64_t from;  // a line start
+    std::int64_t to;    // a line start
+    std::int32_t base;
+    std::int32_t count = 0;  // stamps taken, at base on
+    std::int64_t end;        // where the lines not taken start
+    bool failed = false;     // a read failed or a line was too long: none count
+    std::unique_ptr<std::uint32_t[]> marks;  // of every kBlock-th line, from `from`
+    std::thread thread;
+};
+std::atomic<std::int32_t> PartTop{0};
+std::atomic<std::int32_t> MainLow{kTrafficCapacity};
+
+void ReadPart(Part& part, std::size_t block) {
+    constexpr std::size_t kCarry = 4096;  // a longer line: the run reads it
+    constexpr std::size_t kAhead = common::BackwardReader::kLookAhead;
+    std::unique_ptr<char[]> buf(new char[kCarry + block + kAhead]);
+    PlainLineParser plain_parser;
+    std::uint32_t* mark = part.marks.get();
+    std::int64_t at = part.from;  // the offset of buf[0]
+    std::size_t carried = 0;
+    while (at + static_cast<std::int64_t>(carried) < part.to) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(block), part.to - at - static_cast<std::int64_t>(carried)));
+        if (!common::ReadAt(Log, buf.get() + carried, at + static_cast<std::int64_t>(carried), n)) {
+            part.failed = true;
+            break;
+        }
+        const std::size_t length = carried + n;
+        std::memset(buf.get() + length, 0, kAhead);
+        // Whole lines only. A CR LF across two blocks reads as a CR, then
+        // an empty line, which no check takes.
+        std::size_t cut = length;
+        if (at + static_cast<std::int64_t>(length) < part.to) {
+            while (cut > 0 && buf[cut - 1] != '\n' && buf[cut - 1] != '\r')
+                --cut;
+        }
+        if (cut > 0) {
+            const std::int32_t top = part.base + part.count + static_cast<std::int32_t>(cut / 6 + 2);
+            PartTop.store(top);
+            if (MainLow.load() < top) break;
+            part.count += TakeLines(plain_parser, buf.get(), buf.get() + cut,
+                                    Stamps + part.base + part.count, part.count,
+                                    static_cast<std::uint32_t>(at - part.from), mark);
+        }
+        carried = length - cut;
+        if (carried > kCarry) {
+            part.failed = true;
+            break;
+        }
+        std::memmove(buf.get(), buf.get() + cut, carried);
+        at += static_cast<std::int64_t>(cut);
+    }
+    part.end = at;
+    PartTop.store(part.base + part.count);
+}
+
+// The first line start at or after `at` that follows an LF, or -1 within
+// `within` bytes.
+std::int64_t LineStartAfter(std::int64_t at, std::int64_t size, std::size_t within) {
+    if (at <= 0) return 0;
+    std::vector<char> bytes(within);
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(within), size - (at - 1)));
+    if (!common::ReadAt(Log, bytes.data(), at - 1, n)) return -1;
+    const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', n));
+    if (lf == nullptr) return -1;
+    const std::int64_t start = at + (lf - bytes.data());
+    return start < size ? start : -1;
+}
+
+// The older part for a helper, when the log is long enough for one to pay
+// (32 blocks: 8 MiB in the run's own blocks): the newest `capacity` lines
+// are about `capacity` times the length of the lines at the log's end, and
+// the part takes the older half of nine tenths of that (the rest, if the
+// table needs it, is read backward once both are done).
+bool StartPart(Part& part, std::int64_t size, std::int32_t capacity, std::size_t block) {
+    if (size < 32 * static_cast<std::int64_t>(block) || std::thread::hardware_concurrency() < 2)
+        return false;
+    const auto sample = static_cast<std::size_t>(std::min<std::int64_t>(size, 65536));
+    std::vector<char> tail(sample);
+    if (!common::ReadAt(Log, tail.data(), size - static_cast<std::int64_t>(sample), sample))
+        return false;
+    const auto lines = std::count(tail.begin(), tail.end(), '\n');
+    if (lines == 0) return false;
+    const double need = static_cast<double>(capacity) * static_cast<double>(sample) /
+                        static_cast<double>(lines) * 0.9;
+    const std::int64_t from =
+        need >= static_cast<double>(size)
+            ? 0
+            : LineStartAfter(size - static_cast<std::int64_t>(need), size, 1 << 16);
+    if (from < 0) return false;
+    const std::int64_t to = LineStartAfter(from + (size - from) / 2, size, 1 << 16);
+    if (to <= from || to - from > std::int64_t{UINT32_MAX}) return false;
+    part.from = from;
+    part.to = to;
+    part.base = kTrafficCapacity - capacity;
+    part.end = from;
+    part.marks.reset(new std::uint32_t[static_cast<std::size_t>((to - from) / 6 / kBlock + 2)]);
+    PartTop.store(part.base);
+    MainLow.store(kTrafficCapacity - MostLines(block));
+    try {
+        // Blocks of at most 128 KiB: as fast, and half the memory.
+        part.thread =
+            std::thread(ReadPart, std::ref(part), std::min<std::size_t>(block, std::size_t{1} << 17));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+// The log from its end back to `size`'s start, a span of whole lines at a
+// time, into the table below `free`, down to `floor`: each span's lines are
+// taken forward into the free part of the table (below the samples kept so
+// far), and the newest of them moved down onto those. Near the floor the
+// spans get smaller and go through a small table of their own. With a part
+// read on a helper, the run stops where the part's lines end, and the part's
+// stamps are moved up to meet its own; if they do not fit, the part counts
+// for nothing and the run goes on.
+void ReadBackward(std::int64_t size, std::int32_t floor, std::size_t block, std::int32_t& free,
+                  Checkpoint& oldest, Part* part) {
     common::BackwardReader reader(Log, size, block);
     std::int32_t* const small = Memory->small;
     // The span offset of every kBlock-th line found in a span.
     std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kBlock + 2));
     PlainLineParser plain_parser;
-    const std::int32_t floor = kTrafficCapacity - capacity;
-    std::int32_t free = kTrafficCapacity;  // the positions below are not filled
     common::BackwardReader::Span span{};
-    Checkpoint oldest = 0;  // for the oldest sample taken so far
+    bool joined = part == nullptr;
+    std::int32_t lowest = floor;      // the part's top, once it is done
+    std::int64_t given_from = size;   // where the last span began
+    std::int64_t stop_at = -1;        // the part's lines end here
+    auto join = [&] {
+        part->thread.join();
+        joined = true;
+        if (part->failed) {
+            part = nullptr;
+            return;
+        }
+        lowest = part->base + part->count;
+        stop_at = part->end;
+    };
     for (;;) {
-        if (free == floor) break;
-        const bool roomy = free >= MostLines(block);
+        if (!joined) {
+            MainLow.store(free - MostLines(block));
+            if (PartTop.load() > free - MostLines(block) || given_from <= part->to) join();
+        }
+        if (part != nullptr && joined && given_from <= stop_at) break;
+        if (free == lowest) {
+            if (part == nullptr) break;
+            // The newest lines fill the table down to the part's: the part is too much.
+            part = nullptr;
+            lowest = floor;
+            if (free == floor) break;
+        }
+        const bool roomy = free - (joined ? lowest : 0) >= MostLines(block);
         if (!roomy) reader.SetBlock(kSmallBlock);
         if (!reader.Previous(span)) break;
+        // The room below `free` was taken before the part was asked where
+        // it ended: the span is still safe where it goes.
+        if (!joined && span.offset < part->to) join();
         std::int32_t* const into = roomy ? Stamps + (free - MostLines(block)) : small;
-        std::int32_t* stamp = into;
         std::uint32_t* mark = marks.data();
-        const char* const begin = span.begin;
-        const char* const end = span.end;
-        const char* at = begin;
-        auto found_one = [&] {
-            if (((stamp - into) & (kBlock - 1)) == 0)
-                *mark++ = static_cast<std::uint32_t>(at - begin);
-            ++stamp;
-        };
-        while (at < end) {
-            // Runs of plain lines of one form, up to the next mark: no test
-            // per line for the mark. Performance-critical: run
-            // `bench/run.sh netchart` before changing it.
-            for (;;) {
-                const auto k = static_cast<std::size_t>((stamp - into) & (kBlock - 1));
-                const std::size_t run = plain_parser.ParseRun(at, end, stamp, kBlock - k);
-                if (run == 0) break;
-                if (k == 0) *mark++ = static_cast<std::uint32_t>(at - begin);
-                stamp += run;
-                at += run * plain_parser.Size();
-            }
-            if (at >= end) break;
-            // A plain line of another form (the parser takes its form as
-            // the next guess), or one the run left for the full check.
-            if (const std::size_t plain = plain_parser.Parse(at, *stamp); plain > 0) {
-                found_one();
-                at += plain;
-                continue;
-            }
-            const common::SpanLine line = common::LineAt(at, end);
-            // Into a temporary: only an accepted line reaches the table. A
-            // last line without its end is refused whatever it holds: it may
-            // be a write cut short by a full disk, whose torn last field
-            // would still pass (the plain parser takes only lines with their
-            // LF, so this is the one place for the rule).
-            TrafficSample sample;
-            if (line.ended && ParseTrafficLine(line.text, sample)) {
-                *stamp = sample.Stamp;
-                found_one();
-            }
-            at = line.next;
+        // Only the lines the part did not take.
+        std::int64_t offset = span.offset;
+        const char* begin = span.begin;
+        if (part != nullptr && offset < stop_at) {
+            begin += stop_at - offset;
+            offset = stop_at;
         }
-        const auto found = static_cast<std::int32_t>(stamp - into);
-        const std::int32_t take = std::min(found, free - floor);
+        std::int32_t found = TakeLines(plain_parser, begin, span.end, into, 0, 0, mark);
+        if (part != nullptr && found > free - lowest) {
+            // Not all the newer lines fit above the part's: the part is too
+            // much, and the span counts whole.
+            part = nullptr;
+            lowest = floor;
+            offset = span.offset;
+            mark = marks.data();
+            found = TakeLines(plain_parser, span.begin, span.end, into, 0, 0, mark);
+        }
+        const std::int32_t take = std::min(found, free - lowest);
         const std::int32_t skip = found - take;
         free -= take;
         std::memmove(Stamps + free, into + skip, sizeof(std::int32_t) * std::size_t(take));
@@ -196,12 +375,37 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         // among the lines the span gave.
         auto checkpoint = [&](std::int64_t p) {
             const std::int64_t j = skip + (p - free);
-            return MakeCheckpoint(span.offset + marks[std::size_t(j / kBlock)], j % kBlock);
+            return MakeCheckpoint(offset + marks[std::size_t(j / kBlock)], j % kBlock);
         };
         for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + take; p += kBlock)
             Checkpoints[p / kBlock] = checkpoint(p);
         if (take > 0) oldest = checkpoint(free);
+        given_from = offset;
     }
+    if (!joined) join();
+    if (part == nullptr) return;
+    // The part's stamps up to meet the run's, and where they are found again.
+    const std::int32_t count = part->count;
+    std::memmove(Stamps + free - count, Stamps + part->base, sizeof(std::int32_t) * std::size_t(count));
+    free -= count;
+    auto checkpoint = [&](std::int64_t p) {
+        const std::int64_t i = p - free;
+        return MakeCheckpoint(part->from + part->marks[std::size_t(i / kBlock)], i % kBlock);
+    };
+    for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + count; p += kBlock)
+        Checkpoints[p / kBlock] = checkpoint(p);
+    if (count > 0) oldest = checkpoint(free);
+    // The lines before the part, for a table not full yet.
+    if (part->from > 0 && free > floor) ReadBackward(part->from, floor, block, free, oldest, nullptr);
+}
+
+void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
+    const std::int32_t floor = kTrafficCapacity - capacity;
+    std::int32_t free = kTrafficCapacity;  // the positions below are not filled
+    Checkpoint oldest = 0;                 // for the oldest sample taken so far
+    Part part;
+    const bool ahead = StartPart(part, size, capacity, block);
+    ReadBackward(size, floor, block, free, oldest, ahead ? &part : nullptr);
     First = free;
     // The oldest sample's block starts with it.
     if (First % kBlock != 0) Checkpoints[First / kBlock] = oldest;

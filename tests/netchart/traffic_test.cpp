@@ -658,12 +658,76 @@ TEST(ReadTrafficSamples, ALongLogReadFromTheEndAtSmallBlocks) {
             netchart::ReadTrafficSamples(f, capacity, block);
             std::vector<TrafficSample> expected(
                 all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
-            ASSERT_EQ(netchart::TrafficSampleCount, std::ssize(expected));
+            ASSERT_EQ(netchart::TrafficSampleCount, std::ssize(expected))
+                << "block " << block << ", capacity " << capacity;
             // Out of order, as the halving search asks.
             for (int k = 0; k < 200; ++k) {
                 auto i = static_cast<std::int32_t>(random() % expected.size());
                 ASSERT_EQ(netchart::TrafficSampleAt(i), expected[static_cast<std::size_t>(i)])
                     << "block " << block << ", capacity " << capacity << ", sample " << i;
+            }
+        }
+    }
+}
+
+// A log of 32 blocks or more is read in two parts at once: an older part
+// forward on a helper, sized by the length of the log's last lines, and the
+// newer backward. Lines whose length changes along the log make that size
+// wrong either way (the parts then overlap in the table, or leave a stretch
+// before the older part to read), a line too long for the helper makes it
+// give up, and a table smaller than the newer part leaves the older one
+// unused: the table must still hold what a forward reading keeps, and read
+// the counters again from the right lines.
+TEST(ReadTrafficSamples, ALogReadInTwoPartsKeepsWhatAForwardReadingKeeps) {
+    std::mt19937 random(20261224);
+    auto lines = [](int from, int to, const std::string& counters) {
+        std::string s;
+        for (int i = from; i < to; ++i)
+            s += std::to_string(1797900000 + 60 * i) + counters + (i % 7 ? "\n" : "\r\n");
+        return s;
+    };
+    const std::string short_counters = " 1 2";
+    const std::string long_counters = " 2000000000 1999999999";
+    const struct {
+        const char* what;
+        std::string log;
+    } cases[] = {
+        {"mixed lines", MixedLog(random, 6000) + "1797999999 77 88\n"},
+        {"short lines, long at the end",
+         lines(0, 5000, short_counters) + lines(5000, 6000, long_counters)},
+        {"long lines, short at the end",
+         lines(0, 5000, long_counters) + lines(5000, 6000, short_counters)},
+        {"a line too long for the helper",
+         lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
+             lines(2000, 6000, long_counters)},
+        {"a CR LF at every border", [&] {
+             std::string s = lines(0, 6000, " 12 34");
+             for (std::size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += 2)
+                 s.insert(at, 1, '\r');
+             return s;
+         }()},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TrafficSample> all = PlainReading(c.log);
+        TempDir dir;
+        sandbox::WriteFile(dir / "netst.log", c.log);
+        for (std::size_t block : {64u, 1000u, 3000u}) {
+            ASSERT_GE(c.log.size(), 32 * block);
+            for (std::int32_t capacity : {10, 700, 3000, 5500, 6000, 9000}) {
+                common::File f = common::File::OpenRead(dir / "netst.log");
+                netchart::ReadTrafficSamples(f, capacity, block);
+                const std::vector<TrafficSample> expected(
+                    all.end() - std::min<std::ptrdiff_t>(capacity, std::ssize(all)), all.end());
+                ASSERT_EQ(netchart::TrafficSampleCount, std::ssize(expected))
+                    << c.what << ", block " << block << ", capacity " << capacity;
+                for (std::int32_t i = 0; i < netchart::TrafficSampleCount; ++i)
+                    ASSERT_EQ(netchart::TrafficStampAt(i), expected[std::size_t(i)].Stamp)
+                        << c.what << ", block " << block << ", capacity " << capacity << ", " << i;
+                for (int k = 0; k < 100; ++k) {
+                    auto i = static_cast<std::int32_t>(random() % expected.size());
+                    ASSERT_EQ(netchart::TrafficSampleAt(i), expected[std::size_t(i)])
+                        << c.what << ", block " << block << ", capacity " << capacity << ", " << i;
+                }
             }
         }
     }
