@@ -184,36 +184,36 @@ std::int32_t TakeLines(PlainLineParser& plain_parser, const char* begin, const c
 // while the run reads the newer part backward: its stamps go to the table
 // from `base` (the table's floor) up, the newer ones from its end down, and
 // once both are done the older ones are moved up to meet the newer. Each
-// side takes room a block at a time (PartTop, MainLow: what each may write
-// at most); the part stops where the next block might reach the newer
+// side takes room a block at a time (OlderTop, MainLow: what each may write
+// at most); the older part stops where the next block might reach the newer
 // stamps, and the run goes on backward from there. Performance-critical:
 // run `bench/run.sh netchart` and `bench/run.sh scale` before changing it.
-struct Part {
+struct OlderPart {
     std::int64_t from;  // a line start
     std::int64_t to;    // a line start
     std::int32_t base;
-    std::int32_t count = 0;  // stamps taken, at base on
-    std::int64_t end;        // where the lines not taken start
-    bool failed = false;     // a read failed or a line was too long: none count
+    std::int32_t count = 0;                  // stamps taken, at base on
+    std::int64_t end;                        // where the lines not taken start
+    bool failed = false;                     // a read failed or a line was too long: none count
     std::unique_ptr<std::uint32_t[]> marks;  // of every kBlock-th line, from `from`
     std::thread thread;
 };
-std::atomic<std::int32_t> PartTop{0};
+std::atomic<std::int32_t> OlderTop{0};
 std::atomic<std::int32_t> MainLow{kTrafficCapacity};
 
-void ReadPart(Part& part, std::size_t block) {
+void ReadOlderPart(OlderPart& older, std::size_t block) {
     constexpr std::size_t kCarry = 4096;  // a longer line: the run reads it
     constexpr std::size_t kAhead = common::BackwardReader::kLookAhead;
     std::unique_ptr<char[]> buf(new char[kCarry + block + kAhead]);
     PlainLineParser plain_parser;
-    std::uint32_t* mark = part.marks.get();
-    std::int64_t at = part.from;  // the offset of buf[0]
+    std::uint32_t* mark = older.marks.get();
+    std::int64_t at = older.from;  // the offset of buf[0]
     std::size_t carried = 0;
-    while (at + static_cast<std::int64_t>(carried) < part.to) {
+    while (at + static_cast<std::int64_t>(carried) < older.to) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(block), part.to - at - static_cast<std::int64_t>(carried)));
+            static_cast<std::int64_t>(block), older.to - at - static_cast<std::int64_t>(carried)));
         if (!common::ReadAt(Log, buf.get() + carried, at + static_cast<std::int64_t>(carried), n)) {
-            part.failed = true;
+            older.failed = true;
             break;
         }
         const std::size_t length = carried + n;
@@ -221,28 +221,29 @@ void ReadPart(Part& part, std::size_t block) {
         // Whole lines only. A CR LF across two blocks reads as a CR, then
         // an empty line, which no check takes.
         std::size_t cut = length;
-        if (at + static_cast<std::int64_t>(length) < part.to) {
+        if (at + static_cast<std::int64_t>(length) < older.to) {
             while (cut > 0 && buf[cut - 1] != '\n' && buf[cut - 1] != '\r')
                 --cut;
         }
         if (cut > 0) {
-            const std::int32_t top = part.base + part.count + static_cast<std::int32_t>(cut / 6 + 2);
-            PartTop.store(top);
+            const std::int32_t top =
+                older.base + older.count + static_cast<std::int32_t>(cut / 6 + 2);
+            OlderTop.store(top);
             if (MainLow.load() < top) break;
-            part.count += TakeLines(plain_parser, buf.get(), buf.get() + cut,
-                                    Stamps + part.base + part.count, part.count,
-                                    static_cast<std::uint32_t>(at - part.from), mark);
+            older.count += TakeLines(plain_parser, buf.get(), buf.get() + cut,
+                                     Stamps + older.base + older.count, older.count,
+                                     static_cast<std::uint32_t>(at - older.from), mark);
         }
         carried = length - cut;
         if (carried > kCarry) {
-            part.failed = true;
+            older.failed = true;
             break;
         }
         std::memmove(buf.get(), buf.get() + cut, carried);
         at += static_cast<std::int64_t>(cut);
     }
-    part.end = at;
-    PartTop.store(part.base + part.count);
+    older.end = at;
+    OlderTop.store(older.base + older.count);
 }
 
 // The first line start at or after `at` that follows an LF, or -1 within
@@ -250,8 +251,8 @@ void ReadPart(Part& part, std::size_t block) {
 std::int64_t LineStartAfter(std::int64_t at, std::int64_t size, std::size_t within) {
     if (at <= 0) return 0;
     std::vector<char> bytes(within);
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(within), size - (at - 1)));
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(within), size - (at - 1)));
     if (!common::ReadAt(Log, bytes.data(), at - 1, n)) return -1;
     const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', n));
     if (lf == nullptr) return -1;
@@ -262,9 +263,9 @@ std::int64_t LineStartAfter(std::int64_t at, std::int64_t size, std::size_t with
 // The older part for a helper, when the log is long enough for one to pay
 // (32 blocks: 8 MiB in the run's own blocks): the newest `capacity` lines
 // are about `capacity` times the length of the lines at the log's end, and
-// the part takes the older half of nine tenths of that (the rest, if the
+// the helper takes the older half of nine tenths of that (the rest, if the
 // table needs it, is read backward once both are done).
-bool StartPart(Part& part, std::int64_t size, std::int32_t capacity, std::size_t block) {
+bool StartOlderPart(OlderPart& older, std::int64_t size, std::int32_t capacity, std::size_t block) {
     if (size < 32 * static_cast<std::int64_t>(block) || std::thread::hardware_concurrency() < 2)
         return false;
     const auto sample = static_cast<std::size_t>(std::min<std::int64_t>(size, 65536));
@@ -282,17 +283,17 @@ bool StartPart(Part& part, std::int64_t size, std::int32_t capacity, std::size_t
     if (from < 0) return false;
     const std::int64_t to = LineStartAfter(from + (size - from) / 2, size, 1 << 16);
     if (to <= from || to - from > std::int64_t{UINT32_MAX}) return false;
-    part.from = from;
-    part.to = to;
-    part.base = kTrafficCapacity - capacity;
-    part.end = from;
-    part.marks.reset(new std::uint32_t[static_cast<std::size_t>((to - from) / 6 / kBlock + 2)]);
-    PartTop.store(part.base);
+    older.from = from;
+    older.to = to;
+    older.base = kTrafficCapacity - capacity;
+    older.end = from;
+    older.marks.reset(new std::uint32_t[static_cast<std::size_t>((to - from) / 6 / kBlock + 2)]);
+    OlderTop.store(older.base);
     MainLow.store(kTrafficCapacity - MostLines(block));
     try {
         // Blocks of at most 128 KiB: as fast, and half the memory.
-        part.thread =
-            std::thread(ReadPart, std::ref(part), std::min<std::size_t>(block, std::size_t{1} << 17));
+        older.thread = std::thread(ReadOlderPart, std::ref(older),
+                                   std::min<std::size_t>(block, std::size_t{1} << 17));
     } catch (const std::system_error&) {
         return false;
     }
@@ -303,65 +304,65 @@ bool StartPart(Part& part, std::int64_t size, std::int32_t capacity, std::size_t
 // time, into the table below `free`, down to `floor`: each span's lines are
 // taken forward into the free part of the table (below the samples kept so
 // far), and the newest of them moved down onto those. Near the floor the
-// spans get smaller and go through a small table of their own. With a part
-// read on a helper, the run stops where the part's lines end, and the part's
-// stamps are moved up to meet its own; if they do not fit, the part counts
-// for nothing and the run goes on.
+// spans get smaller and go through a small table of their own. With an
+// older part read on a helper, the run stops where that part's lines end,
+// and its stamps are moved up to meet the run's; if they do not fit, the
+// older part counts for nothing and the run goes on.
 void ReadBackward(std::int64_t size, std::int32_t floor, std::size_t block, std::int32_t& free,
-                  Checkpoint& oldest, Part* part) {
+                  Checkpoint& oldest, OlderPart* older) {
     common::BackwardReader reader(Log, size, block);
     std::int32_t* const small = Memory->small;
     // The span offset of every kBlock-th line found in a span.
     std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kBlock + 2));
     PlainLineParser plain_parser;
     common::BackwardReader::Span span{};
-    bool joined = part == nullptr;
-    std::int32_t lowest = floor;      // the part's top, once it is done
-    std::int64_t given_from = size;   // where the last span began
-    std::int64_t stop_at = -1;        // the part's lines end here
+    bool joined = older == nullptr;
+    std::int32_t lowest = floor;     // the older part's top, once it is done
+    std::int64_t given_from = size;  // where the last span began
+    std::int64_t stop_at = -1;       // the older part's lines end here
     auto join = [&] {
-        part->thread.join();
+        older->thread.join();
         joined = true;
-        if (part->failed) {
-            part = nullptr;
+        if (older->failed) {
+            older = nullptr;
             return;
         }
-        lowest = part->base + part->count;
-        stop_at = part->end;
+        lowest = older->base + older->count;
+        stop_at = older->end;
     };
     for (;;) {
         if (!joined) {
             MainLow.store(free - MostLines(block));
-            if (PartTop.load() > free - MostLines(block) || given_from <= part->to) join();
+            if (OlderTop.load() > free - MostLines(block) || given_from <= older->to) join();
         }
-        if (part != nullptr && joined && given_from <= stop_at) break;
+        if (older != nullptr && joined && given_from <= stop_at) break;
         if (free == lowest) {
-            if (part == nullptr) break;
-            // The newest lines fill the table down to the part's: the part is too much.
-            part = nullptr;
+            if (older == nullptr) break;
+            // The newest lines fill the table down to the older part: it is too much.
+            older = nullptr;
             lowest = floor;
             if (free == floor) break;
         }
         const bool roomy = free - (joined ? lowest : 0) >= MostLines(block);
         if (!roomy) reader.SetBlock(kSmallBlock);
         if (!reader.Previous(span)) break;
-        // The room below `free` was taken before the part was asked where
-        // it ended: the span is still safe where it goes.
-        if (!joined && span.offset < part->to) join();
+        // The room below `free` was taken before the older part was asked
+        // where it ended: the span is still safe where it goes.
+        if (!joined && span.offset < older->to) join();
         std::int32_t* const into = roomy ? Stamps + (free - MostLines(block)) : small;
         std::uint32_t* mark = marks.data();
-        // Only the lines the part did not take.
+        // Only the lines the older part did not take.
         std::int64_t offset = span.offset;
         const char* begin = span.begin;
-        if (part != nullptr && offset < stop_at) {
+        if (older != nullptr && offset < stop_at) {
             begin += stop_at - offset;
             offset = stop_at;
         }
         std::int32_t found = TakeLines(plain_parser, begin, span.end, into, 0, 0, mark);
-        if (part != nullptr && found > free - lowest) {
-            // Not all the newer lines fit above the part's: the part is too
-            // much, and the span counts whole.
-            part = nullptr;
+        if (older != nullptr && found > free - lowest) {
+            // Not all the newer lines fit above the older part's: that part
+            // is too much, and the span counts whole.
+            older = nullptr;
             lowest = floor;
             offset = span.offset;
             mark = marks.data();
@@ -383,29 +384,31 @@ void ReadBackward(std::int64_t size, std::int32_t floor, std::size_t block, std:
         given_from = offset;
     }
     if (!joined) join();
-    if (part == nullptr) return;
-    // The part's stamps up to meet the run's, and where they are found again.
-    const std::int32_t count = part->count;
-    std::memmove(Stamps + free - count, Stamps + part->base, sizeof(std::int32_t) * std::size_t(count));
+    if (older == nullptr) return;
+    // The older part's stamps up to meet the run's, and where they are found again.
+    const std::int32_t count = older->count;
+    std::memmove(Stamps + free - count, Stamps + older->base,
+                 sizeof(std::int32_t) * std::size_t(count));
     free -= count;
     auto checkpoint = [&](std::int64_t p) {
         const std::int64_t i = p - free;
-        return MakeCheckpoint(part->from + part->marks[std::size_t(i / kBlock)], i % kBlock);
+        return MakeCheckpoint(older->from + older->marks[std::size_t(i / kBlock)], i % kBlock);
     };
     for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + count; p += kBlock)
         Checkpoints[p / kBlock] = checkpoint(p);
     if (count > 0) oldest = checkpoint(free);
-    // The lines before the part, for a table not full yet.
-    if (part->from > 0 && free > floor) ReadBackward(part->from, floor, block, free, oldest, nullptr);
+    // The lines before the older part, for a table not full yet.
+    if (older->from > 0 && free > floor)
+        ReadBackward(older->from, floor, block, free, oldest, nullptr);
 }
 
 void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
     const std::int32_t floor = kTrafficCapacity - capacity;
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
     Checkpoint oldest = 0;                 // for the oldest sample taken so far
-    Part part;
-    const bool ahead = StartPart(part, size, capacity, block);
-    ReadBackward(size, floor, block, free, oldest, ahead ? &part : nullptr);
+    OlderPart older;
+    const bool ahead = StartOlderPart(older, size, capacity, block);
+    ReadBackward(size, floor, block, free, oldest, ahead ? &older : nullptr);
     First = free;
     // The oldest sample's block starts with it.
     if (First % kBlock != 0) Checkpoints[First / kBlock] = oldest;
