@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages of scripts/packages that are missing, as root
-# directly, otherwise through sudo:
+# directly, otherwise through sudo; without either it names them and stops:
 #   scripts/setup.sh [group ...]    "build", "package", "test"; all without one
 set -eu
 
@@ -25,7 +25,15 @@ done
 [ -z "$missing" ] && exit 0
 
 as_root=
-[ "$(id -u)" -eq 0 ] || as_root=sudo
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+        echo "Missing Debian packages:$missing" >&2
+        echo "Install them as root (su -, or sudo where it is set up), then run me again:" >&2
+        echo "    apt-get update && apt-get install --no-install-recommends$missing" >&2
+        exit 1
+    }
+    as_root=sudo
+fi
 echo "Installing:$missing"
 $as_root apt-get update
 # shellcheck disable=SC2086
