@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     using namespace netchart;
     // The options leave the parameters that are judged as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
+    bitmap::RefusePictureAtTerminal(parameters, "netchart");
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;
     // The whole log is read before the parameter is judged.

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome);
     // Parameters other than the options are ignored, as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
+    bitmap::RefusePictureAtTerminal(parameters, "tempchart");
     if (!LoadTemperatureLog()) return 1;
     TempColumnMinutes = 1;
     common::Output out(parameters.Value("-o"));

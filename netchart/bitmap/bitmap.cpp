@@ -1,8 +1,13 @@
 #include "netchart/bitmap/bitmap.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "common/fail.h"
 
 namespace bitmap {
 namespace {
@@ -77,6 +82,18 @@ void WriteBitmap(const std::uint32_t* pixels, int width, int height, common::Out
         }
         out.Write({reinterpret_cast<const char*>(rows.data()), n * row_bytes});
     }
+}
+
+void RefusePictureAtTerminal(const common::Parameters& parameters, std::string_view program) {
+    const std::string* file = parameters.Value("-o");
+    if ((file && *file != "-") || ::isatty(STDOUT_FILENO) != 1) return;
+    std::string line(program);
+    line += " writes a picture, not text: redirect it to a file (";
+    line += program;
+    line += " > chart.";
+    line += FormatOf(parameters) == Format::kPng ? "png" : "bmp";
+    line += ") or use -o FILE.";
+    common::FailWithMessage(line, 2);
 }
 
 void WritePicture(const std::uint32_t* pixels, int width, int height, Format format,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "common/output.h"
 
@@ -35,6 +36,12 @@ inline constexpr const char* kPictureOptionsUsage =
 inline Format FormatOf(const common::Parameters& parameters) {
     return parameters.Has("--png") ? Format::kPng : Format::kBmp;
 }
+
+// A picture bound for a terminal (no -o, or "-o -", with standard output a
+// terminal) would fill the screen with bytes, some of which a terminal
+// takes as commands: the run then writes one line saying how to keep the
+// picture instead and ends with exit status 2, before the log is read.
+void RefusePictureAtTerminal(const common::Parameters& parameters, std::string_view program);
 
 // Writes a picture of colour words (blue in bits 0-7, green 8-15, red 16-23;
 // the top byte is never written), given column after column as [x][y] with

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/layout.h"
 #include "tests/support/launch.h"
@@ -70,6 +71,44 @@ TEST(ChartFaults, EveryFailureEndsByTheConvention) {
                 EXPECT_EQ(r.out.substr(0, 2), "BM");
             }
         }
+    }
+}
+
+// A picture bound for a terminal is refused with one line; with -o FILE the
+// terminal gets nothing and the picture is published as always.
+TEST(ChartFaults, APictureIsNeverWrittenToATerminal) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string message;  // empty: the run publishes -o FILE
+    };
+    const std::string file = sandbox::Path("/var/www/htdocs/moxbrel/chart.png");
+    const Case cases[] = {
+        {"netchart", {}, "netchart writes a picture, not text: redirect it to a file "
+                         "(netchart > chart.bmp) or use -o FILE.\n"},
+        {"netchart", {"2", "--png"}, "netchart writes a picture, not text: redirect it to a "
+                                     "file (netchart > chart.png) or use -o FILE.\n"},
+        {"netchart", {"-o", "-"}, "netchart writes a picture, not text: redirect it to a file "
+                                  "(netchart > chart.bmp) or use -o FILE.\n"},
+        {"tempchart", {"x"}, "tempchart writes a picture, not text: redirect it to a file "
+                             "(tempchart > chart.bmp) or use -o FILE.\n"},
+        {"netchart", {"--png", "-o", file}, ""},
+        {"tempchart", {"-o", file, "--png"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.args));
+        sandbox::Reset();
+        for (const ChartKind& chart : kCharts)
+            sandbox::WriteFile(sandbox::Path(chart.log), chart.line);
+        sandbox::RunOptions options;
+        options.args = c.args;
+        launch::Outcome r = launch::Child(sandbox::Program(c.program), Out::kTerminal, 0, options)
+                                .Wait(launch::Seconds(10));
+        EXPECT_FALSE(r.timed_out);
+        // A picture that did reach the terminal is shown by its start only.
+        EXPECT_TRUE(r.out == c.message) << "the terminal got: " << r.out.substr(0, 120);
+        EXPECT_EQ(r.status, c.message.empty() ? 0 : 2);
+        EXPECT_EQ(sandbox::Exists(file), c.message.empty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,16 @@ Child::Child(const std::string& program, Out out, std::size_t read_limit,
     int fds[2] = {-1, -1};
     if (out == Out::kCapture || out == Out::kReadSome) {
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    } else if (out == Out::kTerminal) {
+        fds[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fds[0] < 0 || ::grantpt(fds[0]) != 0 || ::unlockpt(fds[0]) != 0)
+            throw std::runtime_error("posix_openpt");
+        fds[1] = ::open(::ptsname(fds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (fds[1] < 0 || ::tcgetattr(fds[1], &raw) != 0) throw std::runtime_error("pty");
+        ::cfmakeraw(&raw);
+        if (::tcsetattr(fds[1], TCSANOW, &raw) != 0) throw std::runtime_error("pty");
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     } else if (out == Out::kDevFull) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);

@@ -23,6 +23,7 @@ enum class Out {
     kDevFull,   // "/dev/full": every write fails with ENOSPC
     kClosed,    // no standard output at all
     kReadSome,  // a pipe whose reader takes `read_limit` bytes and goes away
+    kTerminal,  // a pseudo-terminal in raw mode, read to its end
 };
 
 struct Outcome {
