@@ -85,12 +85,14 @@ done
 }
 
 [ "$(id -u)" -eq 0 ] || fail "run me as root (the packages and /usr/local/bin need it)"
+# This script's own folder, found before the setup leaves the folder it was
+# started in: "sh scripts/machine-setup.sh" names it relative to that one.
+here=$(cd "$(dirname "$0")" && pwd -P) || fail "cannot find the folder of $0"
 cd /
 
 # The installed files: the prefix is two levels above this script when it
 # runs from <prefix>/share/moxbrel (/usr for the .deb, /usr/local for cmake
 # --install), else $PREFIX, else whichever of those two holds them.
-here=$(cd "$(dirname "$0")" && pwd -P)
 case $here in
 */share/moxbrel) prefix=${here%/share/moxbrel} ;;
 *)

@@ -584,6 +584,22 @@ scrape() {
 }
 )SH";
 
+// Run from a clone by a relative path, the setup finds its own folder before
+// it leaves the one it was started in: with the programs installed it sets
+// the machine up, and where they are not it says to install them.
+TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
+    sandbox::RunResult r = On({}, "cd '" + kSource +
+                                      "' && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
+                                      "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
+                                      "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
+                                      "/tmp/out; }");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(r.out.starts_with("machine-setup: /opt/none/share/moxbrel/index.htm is missing: "
+                                  "install the programs first"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
+}
+
 TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
     const std::string exporter = "/usr/bin/prometheus-node-exporter";
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
