@@ -547,6 +547,32 @@ if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
     echo "note: root's crontab runs programs of the panel: take those lines out (crontab -e)"
 fi
 
+# schedule_keys: each line of the crontab on standard input that runs a
+# program of the panel, as the program (with " 2" for the 150-hour chart), a
+# tab and the line.
+schedule_keys() {
+    awk '
+    /^[[:space:]]*(#|$)/ { next }
+    $1 !~ /^@/ && $1 ~ /=/ { next }
+    {
+        first = ($1 ~ /^@/) ? 2 : 6
+        for (i = first; i <= NF; i++) {
+            word = $i
+            sub(/.*\//, "", word)
+            if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport)$/ &&
+                $(i - 1) != "-x") {
+                key = word
+                for (j = i + 1; j <= NF; j++)
+                    if (word == "netchart" && $j == "2") key = "netchart 2"
+                print key "\t" $0
+                next
+            }
+        }
+    }'
+}
+keys=$(mktemp)
+trap 'rm -f "$keys"' EXIT
+
 shipped_sum=$(shipped "$examples/crontab" | sha)
 units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null || true)
 if [ -n "$units" ]; then
@@ -556,12 +582,20 @@ elif crontab -l -u "$user" >/dev/null 2>&1; then
         recorded crontab "$user" || record crontab "$shipped_sum" "$user"
         echo "kept the crontab of $user: the shipped one"
     else
-        cat <<EOF
-kept the crontab of $user; the shipped one is $examples/crontab, merge its
-lines by hand with "crontab -u $user -e":
-
+        # The user's own crontab: a shipped line counts as there when one of
+        # the user's runs the same program (an older form of it too).
+        crontab -l -u "$user" | schedule_keys | cut -f1 | sort -u >"$keys"
+        missing=$(shipped "$examples/crontab" | schedule_keys |
+            awk -F '\t' 'NR == FNR { have[$1] = 1; next } !($1 in have) { print $2 }' "$keys" -)
+        if [ -z "$missing" ]; then
+            echo "kept the crontab of $user"
+        else
+            cat <<EOF
+kept the crontab of $user, which runs none of these lines of the shipped one
+($examples/crontab); add them with "crontab -u $user -e":
+$missing
 EOF
-        shipped "$examples/crontab" | grep -v '^#'
+        fi
     fi
 else
     shipped "$examples/crontab" | crontab -u "$user" -

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -598,6 +599,50 @@ TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
                                   "install the programs first"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
+}
+
+// A crontab of the user's own is kept; the setup names only the shipped
+// lines whose program none of the user's lines runs (an older form of a line
+// counts), and no line at all when every program is there.
+TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
+    const std::string older =
+        "MAILTO=tovik\n"
+        "* * * * * /usr/local/bin/netsampler\n"
+        "* * * * * tempsampler >/dev/null 2>&1\n"
+        "*/5 * * * * statuspage\n"
+        "*/5 * * * * netchart > /var/www/htdocs/moxbrel/net1.bmp\n"
+        "0 3 * * * find /tmp -name *.old -delete\n";
+    const struct {
+        const char* what;
+        std::string crontab;
+        std::vector<std::string> named;  // the shipped programs named as missing
+    } cases[] = {
+        {"an older crontab without two charts", older, {"netchart 2 ", "tempchart "}},
+        {"an older crontab with every chart",
+         older + "*/15 * * * * netchart 2 > /var/www/htdocs/moxbrel/net2.bmp\n"
+                 "*/5 * * * * tempchart > /var/www/htdocs/moxbrel/temp.bmp\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r = On({}, "printf '%s' '" + c.crontab +
+                                          "' >/tmp/ct && crontab -u tovik /tmp/ct && $SETUP 2>&1; "
+                                          "echo status $?; crontab -l -u tovik | cmp - /tmp/ct && "
+                                          "echo kept");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(Has(r.out, "\nstatus 0\nkept\n")) << r.out;
+        EXPECT_FALSE(Has(r.out, "merge")) << r.out;
+        EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty()) << r.out;
+        // Each shipped line that runs a chart is named exactly when it is missing.
+        for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart "}) {
+            bool named = std::find(c.named.begin(), c.named.end(), std::string(chart)) !=
+                         c.named.end();
+            std::regex line("\n[*/0-9 ]+" + std::string(chart));
+            EXPECT_EQ(std::regex_search(r.out, line), named) << chart << r.out;
+        }
+        EXPECT_FALSE(std::regex_search(r.out, std::regex("\n[*/0-9 ]+(netsampler|tempsampler|statuspage)")))
+            << r.out;
+    }
 }
 
 TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
