@@ -41,6 +41,7 @@ export PATH
 exec </dev/null
 
 name=tovik
+interface=ppp0
 home=/home/tovik
 project=/home/tovik/develop/moxbrel
 web=/var/www/htdocs/moxbrel
@@ -313,6 +314,32 @@ mend)
     chmod "$mode" "$tmp"
     mv -f -T "$tmp" "$f"
     echo "mended $f: it was root'"'"'s, left by a run as root; now it is $USER'"'"'s"
+    ;;
+samples)
+    # samples <project folder> <interface>: what the first samples of the cycle
+    # say of the machine, where a reading failed.
+    if tail -n 1 "$1/netst.log" 2>/dev/null | grep -q "^[0-9]* -1 -1\$"; then
+        if command -v ip >/dev/null; then
+            names=$(ip -o link | awk -F ": " "{ sub(/@.*/, \"\", \$2); printf \"%s \", \$2 }")
+        else
+            names=$(ls /sys/class/net | tr "\n" " ")
+        fi
+        cat <<EOF
+note: the traffic reading failed: the panel samples the interface $2, which
+      "ifconfig $2" does not report (down, or not on this machine), so the
+      charts show the link down. The interfaces here: ${names% }.
+      To sample another, build the programs with -DMOXBREL_INTERFACE=<name>
+      (README, "Building for another account") and install them again.
+EOF
+    fi
+    if tail -n 1 "$1/tempst.log" 2>/dev/null | grep -q "^[0-9]* -1 -1 -1\$"; then
+        cat <<EOF
+note: every temperature reading failed: /usr/local/bin/sensors reports none of
+      "CPU Temp", "M/B Temp" and "temp3". Run sensors-detect (as root) to find
+      the sensor chips of the machine, then give their readings those names in
+      /etc/sensors.d/moxbrel.conf (see "sensors -u" for what each chip reports).
+EOF
+    fi
     ;;
 oldnames)
     t=$1
@@ -611,6 +638,7 @@ if shipped "$examples/crontab" | as_user cycle; then
 else
     echo "Done, but a step of the cycle failed (above)."
 fi
+as_user samples "$project" "$interface" || true
 cat <<EOF
 
 Check that /usr/local/bin/sensors prints the four readings the panel reads,

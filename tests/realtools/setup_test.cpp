@@ -645,6 +645,28 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
     }
 }
 
+// A cycle whose samples failed is named, with what to do: without ppp0 the
+// interfaces of the machine and the build's choice of another, without a
+// sensor chip sensors-detect and the label file. Real readings say neither.
+TEST_F(Setup, SaysWhenTheFirstSamplesFoundNoLinkOrNoSensor) {
+    for (bool readings : {false, true}) {
+        SCOPED_TRACE(readings ? "ppp0 and the chips" : "neither ppp0 nor a chip");
+        sandbox::RunResult r = On({.readings = readings}, "$SETUP 2>&1; echo status $?");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(Has(r.out, "\nstatus 0\n")) << r.out;
+        EXPECT_EQ(Has(r.out, "\nnote: the traffic reading failed: the panel samples the "
+                             "interface ppp0,"),
+                  !readings)
+            << r.out;
+        EXPECT_EQ(std::regex_search(r.out, std::regex("The interfaces here: [^\n]*\\blo\\b")),
+                  !readings)
+            << r.out;
+        EXPECT_EQ(Has(r.out, "-DMOXBREL_INTERFACE=<name>"), !readings) << r.out;
+        EXPECT_EQ(Has(r.out, "\nnote: every temperature reading failed"), !readings) << r.out;
+        EXPECT_EQ(Has(r.out, "Run sensors-detect"), !readings) << r.out;
+    }
+}
+
 TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
     const std::string exporter = "/usr/bin/prometheus-node-exporter";
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
