@@ -135,6 +135,71 @@ recorded() {
     [ -f "$placed" ] && awk -v k="$1" -v p="$2" '$1 == k && $3 == p { f = 1 } END { exit !f }' "$placed"
 }
 
+# The panel's lines of a crontab: runs_panel(line) is the program a line runs
+# (with " 2" for the 150-hour chart), or empty for a setting, a comment or a
+# line of someone else's. A guard's "test -x PROGRAM" does not count as a run.
+panel_awk='
+function runs_panel(line,    f, n, i, j, first, word, key) {
+    if (line ~ /^[[:space:]]*(#|$)/) return ""
+    n = split(line, f, /[[:space:]]+/)
+    if (f[1] == "") { for (i = 1; i < n; i++) f[i] = f[i + 1]; n-- }
+    if (f[1] !~ /^@/ && f[1] ~ /=/) return ""
+    first = (f[1] ~ /^@/) ? 2 : 6
+    for (i = first; i <= n; i++) {
+        word = f[i]
+        sub(/.*\//, "", word)
+        if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport)$/ &&
+            f[i - 1] != "-x") {
+            key = word
+            for (j = i + 1; j <= n; j++)
+                if (word == "netchart" && f[j] == "2") key = "netchart 2"
+            return key
+        }
+    }
+    return ""
+}'
+
+# schedule_keys: each line of the crontab on standard input that runs a
+# program of the panel, as its runs_panel key, a tab and the line.
+schedule_keys() {
+    awk "$panel_awk"'
+    { key = runs_panel($0); if (key != "") print key "\t" $0 }'
+}
+
+# without_panel <shipped crontab>: the crontab on standard input less the
+# panel's lines: those that run one of its programs, the comments of the
+# shipped crontab, and its PATH, W and MAILTO settings where no line that
+# stays needs them (W a line that names $W, the others any command).
+without_panel() {
+    awk "$panel_awk"'
+    NR == FNR { shipped[$0] = 1; next }
+    { line[++n] = $0 }
+    END {
+        for (i = 1; i <= n; i++) {
+            l = line[i]
+            if (l ~ /^[[:space:]]*$/) continue
+            if (l ~ /^[[:space:]]*#/) { if (l in shipped) drop[i] = 1; continue }
+            if (l !~ /^[[:space:]]*@/ && l ~ /^[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=/) {
+                setting[i] = 1
+                continue
+            }
+            if (runs_panel(l) != "") { drop[i] = 1; continue }
+            commands = 1
+            if (l ~ /\$W([^A-Za-z0-9_]|$)|\$\{W\}/) uses_w = 1
+        }
+        for (i = 1; i <= n; i++) {
+            if (setting[i] && (line[i] in shipped)) {
+                name = line[i]
+                sub(/^[[:space:]]*/, "", name)
+                sub(/[[:space:]]*=.*/, "", name)
+                if ((name == "W" && !uses_w) || ((name == "PATH" || name == "MAILTO") && !commands))
+                    drop[i] = 1
+            }
+            if (!drop[i]) print line[i]
+        }
+    }' "$1" -
+}
+
 if [ "$remove" = yes ]; then
     [ -f "$placed" ] || {
         echo "Nothing to take away: $placed records nothing the setup placed."
@@ -162,8 +227,19 @@ if [ "$remove" = yes ]; then
                 crontab -r -u "$path"
                 echo "removed the crontab of $path"
             else
-                echo "kept the crontab of $path: changed since the setup installed it (crontab -r -u $path takes it away)"
-                echo "$kind $what $path" >>"$left"
+                # Changed since: the user's own lines stay, the panel's go.
+                ship=$(mktemp)
+                shipped "$examples/crontab" >"$ship" 2>/dev/null || :
+                rest=$(crontab -l -u "$path" | without_panel "$ship")
+                rm -f "$ship"
+                if [ -z "$(printf '%s\n' "$rest" | grep -v '^[[:space:]]*$')" ]; then
+                    crontab -r -u "$path"
+                    echo "removed the crontab of $path: it held nothing but the panel's lines"
+                else
+                    printf '%s\n' "$rest" | crontab -u "$path" -
+                    echo "took the panel's lines out of the crontab of $path; its other lines stay:"
+                    printf '%s\n' "$rest" | sed 's/^/    /'
+                fi
             fi
             ;;
         link)
@@ -574,29 +650,6 @@ if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
     echo "note: root's crontab runs programs of the panel: take those lines out (crontab -e)"
 fi
 
-# schedule_keys: each line of the crontab on standard input that runs a
-# program of the panel, as the program (with " 2" for the 150-hour chart), a
-# tab and the line.
-schedule_keys() {
-    awk '
-    /^[[:space:]]*(#|$)/ { next }
-    $1 !~ /^@/ && $1 ~ /=/ { next }
-    {
-        first = ($1 ~ /^@/) ? 2 : 6
-        for (i = first; i <= NF; i++) {
-            word = $i
-            sub(/.*\//, "", word)
-            if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport)$/ &&
-                $(i - 1) != "-x") {
-                key = word
-                for (j = i + 1; j <= NF; j++)
-                    if (word == "netchart" && $j == "2") key = "netchart 2"
-                print key "\t" $0
-                next
-            }
-        }
-    }'
-}
 keys=$(mktemp)
 trap 'rm -f "$keys"' EXIT
 

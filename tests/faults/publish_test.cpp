@@ -515,8 +515,12 @@ TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePicture
         for (int i = 0; i < 5; ++i)
             fields >> field;
         std::getline(fields >> std::ws, command);
-        if (command.starts_with("netchart") || command.starts_with("tempchart"))
-            commands.push_back(command);
+        // The guard that keeps a line silent once its program is gone.
+        std::smatch guard;
+        ASSERT_TRUE(std::regex_search(command, guard,
+                                      std::regex("^command -v ([a-z]+) >/dev/null && \\1 ")))
+            << command;
+        if (guard[1] == "netchart" || guard[1] == "tempchart") commands.push_back(command);
     }
     ASSERT_EQ(commands.size(), 3u);
     const std::map<std::string, std::pair<std::string, std::string>> pictures = {
@@ -567,10 +571,39 @@ TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePicture
         std::string exec;
         for (std::string line; std::getline(service, line);)
             if (line.starts_with("ExecStart=")) exec = line.substr(10);
-        EXPECT_EQ(exec, std::regex_replace(command, std::regex("\\$W"), "/var/www/htdocs/moxbrel"));
+        std::string unguarded = command.substr(command.find("&& ") + 3);
+        EXPECT_EQ(exec,
+                  std::regex_replace(unguarded, std::regex("\\$W"), "/var/www/htdocs/moxbrel"));
     }
     std::sort(published.begin(), published.end());
     EXPECT_EQ(published, (std::vector<std::string>{"net1.png", "net2.png", "temp.png"}));
+}
+
+// Every command line of the shipped crontab, run as cron runs it once the
+// programs are gone (none on its PATH), says nothing: cron mails nothing.
+TEST(PublishSchedule, EveryShippedLineIsSilentOnceItsProgramIsGone) {
+    std::ifstream crontab(std::string(MOXBREL_SOURCE_DIR) + "/contrib/crontab");
+    ASSERT_TRUE(crontab) << "no contrib/crontab";
+    int lines = 0;
+    for (std::string line; std::getline(crontab, line);) {
+        if (line.empty() || line[0] == '#' ||
+            std::regex_match(line, std::regex("[A-Za-z_][A-Za-z0-9_]*=.*")))
+            continue;
+        std::istringstream fields(line);
+        std::string field, command;
+        for (int i = 0; i < 5; ++i)
+            fields >> field;
+        std::getline(fields >> std::ws, command);
+        SCOPED_TRACE(command);
+        ++lines;
+        TempDir empty;
+        sandbox::RunResult r = sandbox::Run(
+            "/bin/sh", {{"-c", "PATH='" + empty.path() + "' W=/nonexistent; { " + command +
+                                   "\n} 2>&1"},
+                       ""});
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_GE(lines, 6);
 }
 
 }  // namespace

@@ -504,48 +504,67 @@ TEST_F(Setup, SetsItsOwnUmask) {
 
 TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
     const std::string placed = "/usr/local/bin/sensors /etc/sensors.d/moxbrel.conf";
+    // A crontab the user changed loses the panel's lines (the shipped ones
+    // and one the user added for the exporter) and keeps the user's own,
+    // with the shipped PATH that they may need, but not W, which none names.
+    const std::string exporter_line =
+        "echo '* * * * * mxexport -o /var/lib/prometheus/node-exporter/moxbrel/moxbrel.prom' ";
     const struct {
         const char* what;
         std::string change;
         std::vector<std::string> removed, kept;
+        std::string crontab;  // what is left of the user's crontab
     } cases[] = {
         {"as placed",
          "",
          {"removed /usr/local/bin/sensors", "removed /etc/sensors.d/moxbrel.conf",
           "removed the crontab of tovik"},
-         {}},
+         {},
+         ""},
+        {"the exporter's line added to the crontab",
+         "{ crontab -l -u tovik; " + exporter_line + "; } | crontab -u tovik -; ",
+         {"removed /usr/local/bin/sensors", "removed /etc/sensors.d/moxbrel.conf",
+          "removed the crontab of tovik: it held nothing but the panel's lines"},
+         {},
+         ""},
         {"the label file and the crontab changed",
-         "echo '# mine' >>/etc/sensors.d/moxbrel.conf; { crontab -l -u tovik; echo '# mine'; } "
-         "| crontab -u tovik -; ",
-         {"removed /usr/local/bin/sensors"},
-         {"kept /etc/sensors.d/moxbrel.conf: changed since the setup placed it",
-          "kept the crontab of tovik: changed since the setup installed it"}},
+         "echo '# mine' >>/etc/sensors.d/moxbrel.conf; { crontab -l -u tovik; " + exporter_line +
+             "; echo '0 3 * * * backup'; echo '# mine'; } | crontab -u tovik -; ",
+         {"removed /usr/local/bin/sensors",
+          "took the panel's lines out of the crontab of tovik; its other lines stay:"},
+         {"kept /etc/sensors.d/moxbrel.conf: changed since the setup placed it"},
+         "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n# mine\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sandbox::RunResult r =
             On({}, "$SETUP >/dev/null 2>&1; " + c.change +
                        "$SETUP --remove 2>&1; echo status $?; ls " + placed +
-                       " 2>/dev/null; crontab -l -u tovik 2>/dev/null | tail -n 1; test -s "
+                       " 2>/dev/null; test -s "
                        "$P/netst.log && test -s $W/index.htm && echo logs and page stay; echo ==; "
+                       "crontab -l -u tovik 2>/dev/null; echo ==; "
                        "$SETUP --remove 2>&1; ls -A /var/lib/moxbrel 2>&1");
         ASSERT_RAN(r);
-        const std::string once = r.out.substr(0, r.out.find("==\n"));
+        const std::size_t first = r.out.find("==\n"), second = r.out.find("==\n", first + 3);
+        ASSERT_NE(second, std::string::npos) << r.out;
+        const std::string once = r.out.substr(0, first);
+        const std::string crontab = r.out.substr(first + 3, second - first - 3);
+        const std::string twice = r.out.substr(second);
         for (const std::string& line : c.removed)
             EXPECT_TRUE(Has(once, line + "\n")) << line << r.out;
         for (const std::string& line : c.kept)
             EXPECT_TRUE(Has(once, line)) << line << r.out;
+        EXPECT_EQ(crontab, c.crontab) << r.out;
         EXPECT_TRUE(Has(once, "left " + kProject + ": the logs and the template are tovik's\n"))
             << r.out;
         EXPECT_TRUE(Has(once, "\nstatus 0\n")) << r.out;
         EXPECT_TRUE(Has(once, "logs and page stay\n")) << r.out;
-        const std::string twice = r.out.substr(r.out.find("==\n"));
         if (c.kept.empty()) {
             EXPECT_TRUE(once.ends_with("\nstatus 0\nlogs and page stay\n"))
                 << "all gone: " << r.out;
             EXPECT_TRUE(Has(twice, "Nothing to take away")) << r.out;
         } else {
-            EXPECT_TRUE(Has(once, "\nstatus 0\n/etc/sensors.d/moxbrel.conf\n# mine\n")) << r.out;
+            EXPECT_TRUE(Has(once, "\nstatus 0\n/etc/sensors.d/moxbrel.conf\n")) << r.out;
             EXPECT_TRUE(Has(twice, c.kept[0])) << r.out;
             EXPECT_TRUE(Has(twice, "\nplaced\n")) << r.out;
         }
@@ -623,6 +642,9 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
                  "*/5 * * * * tempchart > /var/www/htdocs/moxbrel/temp.bmp\n",
          {}},
     };
+    // A line of the shipped crontab as the setup prints it: its times, the
+    // guard, and then the command that begins with the program.
+    const std::string kScheduled = "\n[*/0-9 ]+command -v [a-z]+ >/dev/null && ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sandbox::RunResult r = On({}, "printf '%s' '" + c.crontab +
@@ -637,10 +659,11 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart "}) {
             bool named = std::find(c.named.begin(), c.named.end(), std::string(chart)) !=
                          c.named.end();
-            std::regex line("\n[*/0-9 ]+" + std::string(chart));
+            std::regex line(kScheduled + std::string(chart));
             EXPECT_EQ(std::regex_search(r.out, line), named) << chart << r.out;
         }
-        EXPECT_FALSE(std::regex_search(r.out, std::regex("\n[*/0-9 ]+(netsampler|tempsampler|statuspage)")))
+        EXPECT_FALSE(
+            std::regex_search(r.out, std::regex(kScheduled + "(netsampler|tempsampler|statuspage)")))
             << r.out;
     }
 }
