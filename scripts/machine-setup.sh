@@ -26,7 +26,8 @@
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
-# --remove takes away each of those that is still as placed.
+# --remove takes away each of those that is still as placed, and of a
+# crontab the user changed since, the panel's lines only.
 #
 # Nothing run as the project's user ever holds root's terminal: each such
 # step gets a session of its own, its input from a file or a pipe and its
