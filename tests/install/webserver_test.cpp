@@ -92,10 +92,9 @@ void RunCycle() {
     }
 }
 
-// The shipped site's /moxbrel/ location, its folder moved into the sandbox.
-std::string PanelLocation() {
-    std::string site = sandbox::ReadFile(MOXBREL_SOURCE_DIR "/contrib/nginx/moxbrel");
-    std::size_t start = site.find("location /moxbrel/ {");
+// The block of the site that begins with `head`, or "".
+std::string Block(const std::string& site, const std::string& head) {
+    std::size_t start = site.find(head);
     if (start == std::string::npos) return "";
     std::size_t end = start;
     int depth = 0;
@@ -104,11 +103,20 @@ std::string PanelLocation() {
         if (end == std::string::npos) return "";
         depth += site[end] == '{' ? 1 : -1;
     } while (depth > 0);
-    std::string location = site.substr(start, end + 1 - start);
+    return site.substr(start, end + 1 - start);
+}
+
+// The shipped site's locations of the panel: /moxbrel/, its folder moved into
+// the sandbox, and /moxbrel without its last slash.
+std::string PanelLocation() {
+    std::string site = sandbox::ReadFile(MOXBREL_SOURCE_DIR "/contrib/nginx/moxbrel");
+    std::string location = Block(site, "location /moxbrel/ {");
+    std::string bare = Block(site, "location = /moxbrel {");
+    if (location.empty()) return "";
     const std::string folder = "alias " + kWeb + "/;";
     std::size_t at = location.find(folder);
     if (at == std::string::npos || location.find(folder, at + 1) != std::string::npos) return "";
-    return location.replace(at, folder.size(), "alias " + Path(kWeb) + "/;");
+    return bare + "\n" + location.replace(at, folder.size(), "alias " + Path(kWeb) + "/;");
 }
 
 int Connect(int port) {
@@ -297,6 +305,14 @@ TEST_F(WebServer, ServesThePageAndEveryPictureWithItsType) {
         EXPECT_EQ(r.body, sandbox::ReadFile(Path(kWeb + "/" + pic.file))) << pic.file;
     }
     EXPECT_EQ(Get(port_, "/moxbrel/none.png").status, 404);
+}
+
+// The address without its last slash leads to the page.
+TEST_F(WebServer, TheAddressWithoutItsLastSlashIsSentOnToThePage) {
+    Response r = Get(port_, "/moxbrel");
+    EXPECT_EQ(r.status, 301);
+    EXPECT_EQ(r.Header("location"), "/moxbrel/");
+    EXPECT_EQ(Get(port_, r.Header("location")).status, 200);
 }
 
 // The schedule without --png publishes BMPs (net1.bmp and so on), which
