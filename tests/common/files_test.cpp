@@ -173,9 +173,16 @@ TEST(ReplacementFile, TakesTheModeOfTheRegularFileItReplacesOnlyWhenAsked) {
         mode_t expected;
     };
     const Case cases[] = {
-        {Bits::kOfReplaced, "file", 0640, 022, 0640}, {Bits::kOfReplaced, "file", 0644, 077, 0644},
-        {Bits::kOfReplaced, "file", 0606, 0, 0606},   {Bits::kOfReplaced, "none", 0, 027, 0640},
-        {Bits::kOfReplaced, "link", 0600, 022, 0644}, {Bits::kNewFile, "file", 0666, 022, 0644},
+        {Bits::kOfReplaced, "file", 0640, 022, 0640},
+        {Bits::kOfReplaced, "file", 0644, 077, 0644},
+        // Others' write is never taken over nor given.
+        {Bits::kOfReplaced, "file", 0606, 0, 0604},
+        {Bits::kOfReplaced, "file", 0666, 022, 0664},
+        {Bits::kOfReplaced, "none", 0, 0, 0664},
+        {Bits::kNewFile, "none", 0, 0, 0664},
+        {Bits::kOfReplaced, "none", 0, 027, 0640},
+        {Bits::kOfReplaced, "link", 0600, 022, 0644},
+        {Bits::kNewFile, "file", 0666, 022, 0644},
         {Bits::kNewFile, "file", 0600, 022, 0644},
     };
     for (const Case& c : cases) {
