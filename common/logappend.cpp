@@ -57,7 +57,7 @@ void LockForMending(const File& log) {
 void ShutOutOthers(const File& log) {
     struct stat st;
     if (::fstat(log.fd(), &st) != 0) IoFailErrno("stat", log.path());
-    if ((st.st_mode & S_IWOTH) != 0 && ::fchmod(log.fd(), st.st_mode & 07777 & ~S_IWOTH) != 0)
+    if ((st.st_mode & S_IWOTH) != 0 && ::fchmod(log.fd(), st.st_mode & 07775) != 0)
         IoFailErrno("chmod", log.path());
 }
 
