@@ -13,17 +13,33 @@
 namespace common {
 namespace {
 
-constexpr int kTerminating[] = {SIGTERM, SIGINT, SIGHUP};
+// The signals from outside whose default ends the process. The ones a fault
+// of the run raises itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+// SIGSYS) keep their default, for a core dump and the sanitizers.
+constexpr int kTerminating[] = {
+    SIGTERM,   SIGINT,  SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+    SIGUSR2,   SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // Written only while the terminating signals are held, read by the handler.
 char pending_path[PATH_MAX];
 volatile std::sig_atomic_t path_pending = 0;
 volatile std::sig_atomic_t tool_group = 0;
 
+// kTerminating and the real-time signals, whose number the C library
+// tells only at run time (it keeps the lowest few for itself).
 sigset_t TerminatingSet() {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kTerminating)
+        sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         sigaddset(&set, sig);
     return set;
 }
@@ -58,9 +74,16 @@ void HandleSignals() {
     sa.sa_handler = SIG_DFL;
     ::sigaction(SIGCHLD, &sa, nullptr);
 
+    // A write past the file size limit (ulimit -f) then fails with EFBIG and
+    // ends the run by the convention, which removes the fresh file; the
+    // tools start with every signal at its default (see CaptureCommand).
+    sa.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &sa, nullptr);
+
     sa.sa_handler = OnTerminatingSignal;
     sa.sa_mask = TerminatingSet();
-    for (int sig : kTerminating) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!sigismember(&sa.sa_mask, sig)) continue;
         struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
         if (old.sa_handler != SIG_IGN) ::sigaction(sig, &sa, nullptr);

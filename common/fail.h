@@ -18,6 +18,13 @@ namespace common {
 // output, then exit status `status`.
 [[noreturn]] void FailWithMessage(std::string_view message, int status);
 
+// From now on an allocation that fails, anywhere in the run, ends it by the
+// convention above: "Runtime error 12 at allocate <path>", where `path` is
+// the file the run is about. The line is built without memory of its own.
+void FailOnNoMemory(std::string_view path);
+// That end, for memory the run asks the kernel for itself.
+[[noreturn]] void NoMemory();
+
 // Writes the text to standard output as it stands; a failure ends the run by
 // the convention above.
 void WriteStdout(std::string_view text);

@@ -52,14 +52,24 @@ void LockForMending(const File& log) {
     }
 }
 
+// A log that others may write (made under umask 000, or by hand) lets any
+// local user falsify the history: its others' write goes before the line.
+void ShutOutOthers(const File& log) {
+    struct stat st;
+    if (::fstat(log.fd(), &st) != 0) IoFailErrno("stat", log.path());
+    if ((st.st_mode & S_IWOTH) != 0 && ::fchmod(log.fd(), st.st_mode & 07775) != 0)
+        IoFailErrno("chmod", log.path());
+}
+
 }  // namespace
 
 void AppendLogLine(const std::string& path, std::string_view line) {
     int flags = O_APPEND | O_CLOEXEC | (FileExists(path) ? 0 : O_CREAT);
-    int fd = OpenRegular(path, O_RDWR | flags, 0666);
-    if (fd < 0 && errno == EACCES) fd = OpenRegular(path, O_WRONLY | flags, 0666);
+    int fd = OpenRegular(path, O_RDWR | flags, 0664);
+    if (fd < 0 && errno == EACCES) fd = OpenRegular(path, O_WRONLY | flags, 0664);
     if (fd < 0) IoFailErrno("open", path);
     File log(fd, path);
+    ShutOutOthers(log);
 
     std::string text;
     if (!Mend(LastByte(log)).empty()) {

@@ -6,8 +6,10 @@
 namespace common {
 
 // Appends one line (text without its line feed) to a log, creating the log
-// with the bits of a new file when FileExists says it is missing; a log that
-// is no regular file ends the run (see OpenRegular). The line goes out in one
+// with the bits of a new file (0664 less the umask) when FileExists says it
+// is missing; a log that is no regular file ends the run (see OpenRegular).
+// A log that others may write loses that first (a failure, as on a log of
+// another user, ends the run). The line goes out in one
 // write to a descriptor opened for appending, so runs that overlap never mix
 // their lines; only a write cut short (a full disk) is followed by the rest,
 // so the error reported is the one that stopped it. When the log's present

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/fail.h"
+
 namespace common {
 
 void PreferHugePages(void* start, std::size_t length) {
@@ -34,7 +36,9 @@ void* RunLongTable(std::size_t bytes) {
         return table;
     }
 #endif
-    return std::calloc(bytes, 1);
+    void* table = std::calloc(bytes, 1);
+    if (table == nullptr) NoMemory();
+    return table;
 }
 
 }  // namespace common

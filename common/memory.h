@@ -15,8 +15,8 @@ inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
 // without the call, nothing changes but the speed.
 void PreferHugePages(void* start, std::size_t length);
 
-// A zeroed table of `bytes` for the rest of the run, never freed, or null when
-// there is no memory for it. It starts on a huge page and asks for huge
+// A zeroed table of `bytes` for the rest of the run, never freed; a run
+// without memory for it ends by the failure convention (NoMemory). It starts on a huge page and asks for huge
 // pages (PreferHugePages); without the calls it is plain calloc memory.
 void* RunLongTable(std::size_t bytes);
 

@@ -26,13 +26,16 @@ std::string TempNameFor(const std::string& path, std::random_device& random) {
     return name;
 }
 
+// The permission bits a file of the run may have: never others' write.
+constexpr mode_t kMostBits = 0775;
+
 // Gives the fresh file the owner, group and mode of the file it replaces.
 // It is created with no more than that mode, so it is never more open than
 // the old one, not even for a moment.
 void TakeBitsOf(const struct stat& old, const File& fresh) {
     if (::fchown(fresh.fd(), old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL)
         IoFailErrno("chown", fresh.path());
-    if (::fchmod(fresh.fd(), old.st_mode & 0777) != 0) IoFailErrno("chmod", fresh.path());
+    if (::fchmod(fresh.fd(), old.st_mode & kMostBits) != 0) IoFailErrno("chmod", fresh.path());
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ ReplacementFile::ReplacementFile(std::string path, Bits bits) : path_(std::move(
     struct stat old {};
     bool take_bits =
         bits == Bits::kOfReplaced && ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mode = take_bits ? old.st_mode & 0777 : 0666;
+    mode_t mode = take_bits ? old.st_mode & kMostBits : kMostBits & 0666;
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
         temp_path_ = TempNameFor(path_, random);

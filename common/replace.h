@@ -13,12 +13,16 @@ namespace common {
 // one stays as it was.
 class ReplacementFile {
   public:
+    // Either way the file is never writable by others: under umask 000 any
+    // local user could otherwise change the page or a picture, and every
+    // later run would carry that over.
     enum class Bits {
-        // 0666 less the umask: scratch files, which must take nothing from a
+        // 0664 less the umask: scratch files, which must take nothing from a
         // file someone else may have left at their name.
         kNewFile,
-        // The mode, owner and group of the regular file it replaces (owner
-        // and group where the run may set them); kNewFile when there is none.
+        // The mode, less others' write, the owner and the group of the
+        // regular file it replaces (owner and group where the run may set
+        // them); kNewFile when there is none.
         kOfReplaced,
     };
 

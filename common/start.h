@@ -4,18 +4,21 @@
 #include <string_view>
 
 #include "common/cleanup.h"
+#include "common/fail.h"
 #include "common/identity.h"
 #include "common/usage.h"
 
 namespace common {
 
 // The first call of every program but mxtime: the signal handling
-// (HandleSignals), the answer to --help or --version, and then, for a run
+// (HandleSignals), the end of a run out of memory, which names `main_file`
+// (FailOnNoMemory), the answer to --help or --version, and then, for a run
 // started as root, the identity of the user who owns the panel's home
 // folder `home` (BecomeHomeOwner), before any file is touched.
 inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
-                     const std::string& home) {
+                     const std::string& home, std::string_view main_file) {
     HandleSignals();
+    FailOnNoMemory(main_file);
     AnswerHelpOrVersion(argc, argv, program, usage);
     BecomeHomeOwner(home);
 }

@@ -168,6 +168,7 @@ TEST(CaptureCommand, TheToolStartsWithDefaultSignalsInAGroupOfItsOwn) {
         {
             ::signal(SIGPIPE, SIG_IGN);
             ::signal(SIGINT, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_IGN);
             sigset_t set;
             sigemptyset(&set);
             sigaddset(&set, SIGTERM);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "common/logappend.h"
 #include "common/replace.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signals.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/umask.h"
 
@@ -171,9 +173,16 @@ TEST(ReplacementFile, TakesTheModeOfTheRegularFileItReplacesOnlyWhenAsked) {
         mode_t expected;
     };
     const Case cases[] = {
-        {Bits::kOfReplaced, "file", 0640, 022, 0640}, {Bits::kOfReplaced, "file", 0644, 077, 0644},
-        {Bits::kOfReplaced, "file", 0606, 0, 0606},   {Bits::kOfReplaced, "none", 0, 027, 0640},
-        {Bits::kOfReplaced, "link", 0600, 022, 0644}, {Bits::kNewFile, "file", 0666, 022, 0644},
+        {Bits::kOfReplaced, "file", 0640, 022, 0640},
+        {Bits::kOfReplaced, "file", 0644, 077, 0644},
+        // Others' write is never taken over nor given.
+        {Bits::kOfReplaced, "file", 0606, 0, 0604},
+        {Bits::kOfReplaced, "file", 0666, 022, 0664},
+        {Bits::kOfReplaced, "none", 0, 0, 0664},
+        {Bits::kNewFile, "none", 0, 0, 0664},
+        {Bits::kOfReplaced, "none", 0, 027, 0640},
+        {Bits::kOfReplaced, "link", 0600, 022, 0644},
+        {Bits::kNewFile, "file", 0666, 022, 0644},
         {Bits::kNewFile, "file", 0600, 022, 0644},
     };
     for (const Case& c : cases) {
@@ -211,7 +220,9 @@ TEST(ReplacementFile, ASecondPendingFileIsAFaultOfTheProgram) {
 }
 
 TEST(ReplacementFile, ATerminatingSignalRemovesTheFreshFileAndEndsTheRunAsKilled) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    NoCoreDumps no_cores;
+    for (int sig : EndingSignals()) {
+        SCOPED_TRACE(strsignal(sig));
         TempDir dir;
         EXPECT_EXIT(
             {
@@ -222,6 +233,27 @@ TEST(ReplacementFile, ATerminatingSignalRemovesTheFreshFileAndEndsTheRunAsKilled
             },
             ::testing::KilledBySignal(sig), "");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+    }
+}
+
+// As under nohup: a signal the run was started with ignored stays ignored,
+// and the run goes on to its end.
+TEST(ReplacementFile, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGUSR1, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        EXPECT_EXIT(
+            {
+                ::signal(sig, SIG_IGN);
+                common::HandleSignals();
+                common::ReplacementFile f(dir / "page");
+                f.file().WriteAll("whole");
+                ::raise(sig);
+                f.Commit();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(sandbox::ReadFile(dir / "page"), "whole");
     }
 }
 

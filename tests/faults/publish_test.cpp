@@ -25,6 +25,7 @@
 #include "tests/support/launch.h"
 #include "tests/support/picture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signals.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
@@ -374,8 +375,9 @@ TEST(PublishOutput, ATerminatingSignalInTheMiddleRemovesTheFreshFile) {
     sandbox::Reset();
     sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
     sandbox::WriteFile(sandbox::Path(kTempLog), TemperatureLog());
+    NoCoreDumps no_cores;
     for (const auto& [program, args] : runs) {
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int sig : EndingSignals()) {
             SCOPED_TRACE(program + " " + args + ", " + strsignal(sig));
             Published web;
             std::string start = web.dir / "start";
@@ -426,6 +428,33 @@ TEST(PublishOutput, ATerminatingSignalInTheMiddleRemovesTheFreshFile) {
             }
             EXPECT_TRUE(caught) << "never caught a run in the middle";
         }
+    }
+}
+
+// Under a file size limit (ulimit -f) smaller than the picture, the write
+// that reaches it fails: the run ends by the convention, not killed half-way.
+TEST(PublishOutput, AWritePastTheFileSizeLimitLeavesTheFileAsItWasAndNoFreshFile) {
+    sandbox::Reset();
+    sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
+    sandbox::WriteFile(sandbox::Path(kTempLog), TemperatureLog());
+    for (const ChartRun& chart : kChartRuns) {
+        std::string args;
+        for (const std::string& a : chart.args)
+            args += " " + a;
+        SCOPED_TRACE(chart.program + args);
+        Published web;
+        std::string start = web.dir / "start";
+        sandbox::WriteScript(start, "exec prlimit --fsize=51200 '" +
+                                        sandbox::Program(chart.program) + "'" + args + " -o '" +
+                                        web.file + "'");
+        launch::Outcome r = launch::Child(start).Wait(launch::Seconds(30));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 27);
+        EXPECT_TRUE(
+            std::regex_match(r.out, std::regex("Runtime error 27 at write " + web.dir.path() +
+                                               "/\\.net1\\.png\\.[a-z0-9]{6}\n")))
+            << r.out;
+        web.ExpectUntouched();
     }
 }
 

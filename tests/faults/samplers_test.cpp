@@ -19,6 +19,7 @@
 #include "tests/faults/setup.h"
 #include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signals.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
@@ -187,8 +188,9 @@ const ToolRun kToolRuns[] = {
 
 // What cron, timeout(1) or a shutdown does to a run whose tool hangs.
 TEST(SamplerFaults, AKilledRunLeavesNoFreshFileAndEndsItsTool) {
+    NoCoreDumps no_cores;
     for (const ToolRun& c : kToolRuns) {
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int sig : EndingSignals()) {
             SCOPED_TRACE(c.program + " and " + strsignal(sig));
             sandbox::Reset();
             std::string pid_file = sandbox::Path("/tool.pid");
