@@ -1,10 +1,12 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/cleanup.h"
 #include "common/identity.h"
+#include "common/rootstay.h"
 #include "common/usage.h"
 
 namespace common {
@@ -12,12 +14,15 @@ namespace common {
 // The first call of every program but mxtime: the signal handling
 // (HandleSignals), the answer to --help or --version, and then, for a run
 // started as root, the identity of the user who owns the panel's home
-// folder `home` (BecomeHomeOwner), before any file is touched.
+// folder `home` (BecomeHomeOwner), or, for a run that stays root, the check
+// of the folders on the way to the panel's `files` (CheckRootRun), before
+// any file is touched.
 inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
-                     const std::string& home) {
+                     const std::string& home, std::span<const std::string> files) {
     HandleSignals();
     AnswerHelpOrVersion(argc, argv, program, usage);
     BecomeHomeOwner(home);
+    CheckRootRun(home, files);
 }
 
 }  // namespace common

@@ -12,7 +12,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome);
+    common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome,
+                     mxexport::paths::kPanelFiles);
     using namespace mxexport;
     const common::Parameters parameters(argc, argv, kOptions);
     const Request request = SettleRequest(parameters);

@@ -9,7 +9,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netsampler", Usage, netsampler::paths::kHome);
+    common::StartRun(argc, argv, "netsampler", Usage, netsampler::paths::kHome,
+                     netsampler::paths::kPanelFiles);
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
     // Read from the run's own copy: the name in /tmp may be another's.

@@ -12,7 +12,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome);
+    common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome,
+                     statuspage::paths::kPanelFiles);
     statuspage::CollectStatus();
     statuspage::ProbeFreshness();
     statuspage::WriteCollected();

@@ -12,7 +12,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempsampler", Usage, tempsampler::paths::kHome);
+    common::StartRun(argc, argv, "tempsampler", Usage, tempsampler::paths::kHome,
+                     tempsampler::paths::kPanelFiles);
     using namespace tempsampler;
     // Read from the run's own copy: the name in /tmp may be another's.
     common::File report =
