@@ -37,6 +37,7 @@ enum class Unsafe {
     kUsers,             // the user's folder
     kGroupWritable,     // root's, writable by the user's group
     kAnyWritable,       // root's, writable by anyone (and not sticky)
+    kSticky,            // root's, writable by anyone and sticky, as /tmp
     kUsersLink,         // a link of the user's to a folder of root's
     kRootsLinkToUsers,  // a link of root's to a folder of the user's
 };
@@ -60,6 +61,9 @@ std::string MakeUnsafe(const std::string& fixed, Unsafe how) {
             return dir;
         case Unsafe::kAnyWritable:
             EXPECT_EQ(::chmod(dir.c_str(), 0777), 0);
+            return dir;
+        case Unsafe::kSticky:
+            EXPECT_EQ(::chmod(dir.c_str(), 01777), 0);
             return dir;
         case Unsafe::kUsersLink:
         case Unsafe::kRootsLinkToUsers: {
@@ -115,6 +119,9 @@ TEST(RootStays, AFolderAnotherUserMayChangeStopsTheRunBeforeItTouchesAnything) {
         {"netsampler", {}, kProject, Unsafe::kUsers, user},
         {"tempsampler", {}, kProject, Unsafe::kGroupWritable, "can be written by group 4243"},
         {"statuspage", {}, kData, Unsafe::kUsers, user},
+        // Anyone could take a fixed name that is read or appended to there.
+        {"netsampler", {}, kProject, Unsafe::kSticky, "can be written by anyone"},
+        {"statuspage", {}, kData, Unsafe::kSticky, "can be written by anyone"},
         {"statuspage", {}, kProject, Unsafe::kUsers, user},
         {"statuspage", {}, kSeti, Unsafe::kAnyWritable, "can be written by anyone"},
         {"statuspage", {}, kWeb, Unsafe::kGroupWritable, "can be written by group 4243"},
