@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/fail.h"
+#include "common/rootstay.h"
 #include "common/writefully.h"
 
 namespace common {
@@ -69,6 +70,7 @@ const std::string* Parameters::Value(std::string_view name) const {
 
 Output::Output(const std::string* file) {
     if (!file) return;
+    CheckRootRunOutput(*file);
     // A device, FIFO or socket at FILE is no picture to replace: renaming
     // over it would take, say, /dev/null away from a root run. It is
     // refused as every program refuses to read or append to one.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/cleanup.h"
 #include "common/fail.h"
 #include "common/identity.h"
+#include "common/rootstay.h"
 #include "common/usage.h"
 
 namespace common {
@@ -14,13 +16,17 @@ namespace common {
 // (HandleSignals), the end of a run out of memory, which names `main_file`
 // (FailOnNoMemory), the answer to --help or --version, and then, for a run
 // started as root, the identity of the user who owns the panel's home
-// folder `home` (BecomeHomeOwner), before any file is touched.
+// folder `home` (BecomeHomeOwner), or, for a run that stays root, the check
+// of the folders on the way to the panel's `files` (CheckRootRun), before
+// any file is touched.
 inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
-                     const std::string& home, std::string_view main_file) {
+                     const std::string& home, std::span<const std::string> files,
+                     std::string_view main_file) {
     HandleSignals();
     FailOnNoMemory(main_file);
     AnswerHelpOrVersion(argc, argv, program, usage);
     BecomeHomeOwner(home);
+    CheckRootRun(home, files);
 }
 
 }  // namespace common

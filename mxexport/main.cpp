@@ -13,7 +13,7 @@ static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome,
-                     mxexport::paths::kTrafficLog);
+                     mxexport::paths::kPanelFiles, mxexport::paths::kTrafficLog);
     using namespace mxexport;
     const common::Parameters parameters(argc, argv, kOptions);
     const Request request = SettleRequest(parameters);

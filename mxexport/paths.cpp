@@ -10,4 +10,6 @@ const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
 const std::string kTrafficLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 const std::string kTemperatureLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
+const std::vector<std::string> kPanelFiles{kTrafficLog, kTemperatureLog};
+
 }  // namespace mxexport::paths

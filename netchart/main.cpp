@@ -13,7 +13,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome, netchart::paths::kLog);
+    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome,
+                     netchart::paths::kPanelFiles, netchart::paths::kLog);
     using namespace netchart;
     // The options leave the parameters that are judged as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);

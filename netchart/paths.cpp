@@ -9,4 +9,6 @@ using common::layout::Below;
 const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
 const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 
+const std::vector<std::string> kPanelFiles{kLog};
+
 }  // namespace netchart::paths

@@ -10,7 +10,7 @@ static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "netsampler", Usage, netsampler::paths::kHome,
-                     netsampler::paths::kLog);
+                     netsampler::paths::kPanelFiles, netsampler::paths::kLog);
     using namespace netsampler;
     std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
     // Read from the run's own copy: the name in /tmp may be another's.

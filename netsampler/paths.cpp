@@ -12,4 +12,6 @@ const std::string kCommand{common::layout::kTrafficCommand};
 const std::string kCapture = Below(MOXBREL_PREFIX, common::layout::kTrafficCapture);
 const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 
+const std::vector<std::string> kPanelFiles{kLog};
+
 }  // namespace netsampler::paths

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace netsampler::paths {
 
@@ -8,5 +9,9 @@ extern const std::string kHome;     // whose owner a run started as root becomes
 extern const std::string kCommand;  // "ifconfig <interface>"
 extern const std::string kCapture;
 extern const std::string kLog;
+
+// The panel's files outside /tmp that a run reads or writes: a run that
+// stays root checks the folders on the way to each (common/rootstay.h).
+extern const std::vector<std::string> kPanelFiles;
 
 }  // namespace netsampler::paths

@@ -24,4 +24,7 @@ const std::string kPage{common::layout::kPage};
 const std::string kNetLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 const std::string kTempLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
+const std::vector<std::string> kPanelFiles{kNetLog,    kTempLog,      kTemplateDir + kPage,
+                                           kSetiState, kSetiUserInfo, kWebDir + kPage};
+
 }  // namespace statuspage::paths

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Every fixed path of statuspage, in one place.
 namespace statuspage::paths {
@@ -20,5 +21,9 @@ extern const std::string kWebDir;
 extern const std::string kPage;     // the page's name in both folders
 extern const std::string kNetLog;   // written by netsampler
 extern const std::string kTempLog;  // written by tempsampler
+
+// The panel's files outside /tmp that a run reads or writes: a run that
+// stays root checks the folders on the way to each (common/rootstay.h).
+extern const std::vector<std::string> kPanelFiles;
 
 }  // namespace statuspage::paths

@@ -15,7 +15,7 @@ static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome,
-                     tempchart::paths::kLog);
+                     tempchart::paths::kPanelFiles, tempchart::paths::kLog);
     // Parameters other than the options are ignored, as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     bitmap::RefusePictureAtTerminal(parameters, "tempchart");

@@ -13,7 +13,7 @@ static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "tempsampler", Usage, tempsampler::paths::kHome,
-                     tempsampler::paths::kLog);
+                     tempsampler::paths::kPanelFiles, tempsampler::paths::kLog);
     using namespace tempsampler;
     // Read from the run's own copy: the name in /tmp may be another's.
     common::File report =

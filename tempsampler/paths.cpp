@@ -11,4 +11,6 @@ const std::string kSensors = Below(MOXBREL_PREFIX, common::layout::kSensors);
 const std::string kReport = MOXBREL_PREFIX "/tmp/tempst.tmp";
 const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
+const std::vector<std::string> kPanelFiles{kLog};
+
 }  // namespace tempsampler::paths

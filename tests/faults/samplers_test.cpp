@@ -92,9 +92,11 @@ TEST(SamplerFaults, AFullDiskIsReportedAndTheNextSampleStandsOnItsOwnLine) {
         sandbox::WriteFile(out / "seed", seed);
         std::string dir = sandbox::Path(kProject);
         std::string log = dir + s.log;
+        // The tmpfs over it is root's alone (mode 0755, not the 1777 it gets by
+        // default), as the project folder of a root run must be.
         std::string script =
             "set -e\n"
-            "mount -t tmpfs -o size=64k tmpfs '" +
+            "mount -t tmpfs -o size=64k,mode=0755 tmpfs '" +
             dir +
             "'\n"
             "cp '" +
