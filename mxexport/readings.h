@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,16 +39,41 @@ inline bool HasCounts(const TrafficReading& r) {
     return r.RxBytes >= 0 && r.TxBytes >= 0;
 }
 
-// The keeping rules of a history, one line at a time in log order: a line
-// stamped like the last kept one replaces it (the later wins), one stamped
-// earlier (a clock set back) is left out, any other is kept.
+// The keeping rules of a history: of the counted lines in log order, the
+// longest run whose stamps strictly rise, so that a line stamped a year
+// ahead or a year behind costs that one sample, not the history after it.
+// Of lines with one stamp the later is kept. Of runs of equal length, the
+// one whose lines lie latest in the log: its last line is the latest that
+// ends a longest run, and each line before it the latest earlier line that
+// ends a run one shorter. After a clock is set, the stamps it gives are
+// taken for the right ones. O(n log n): the latest line that ends a run of
+// each length, searched by stamp, and each line's link to the line before it.
 template <class Reading>
-void Keep(std::vector<Reading>& kept, const Reading& line) {
-    if (!kept.empty() && line.Stamp <= kept.back().Stamp) {
-        if (line.Stamp == kept.back().Stamp) kept.back() = line;
-        return;
+std::vector<Reading> RisingRun(const std::vector<Reading>& lines) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> ends;  // ends[k]: the latest line that ends a run of k + 1
+    std::vector<std::size_t> before(lines.size(), kNone);
+    auto earlier = [&](std::size_t end, std::int32_t stamp) { return lines[end].Stamp < stamp; };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::int32_t stamp = lines[i].Stamp;
+        // A line stamped after the last, as nearly every line is, extends
+        // the longest run without a search.
+        const auto at = !ends.empty() && earlier(ends.back(), stamp)
+                            ? ends.end()
+                            : std::lower_bound(ends.begin(), ends.end(), stamp, earlier);
+        if (at != ends.begin()) before[i] = at[-1];
+        if (at == ends.end())
+            ends.push_back(i);
+        else
+            *at = i;  // an equal stamp too: the later line
     }
-    kept.push_back(line);
+    std::vector<Reading> run(ends.size());
+    std::size_t line = ends.empty() ? kNone : ends.back();
+    for (std::size_t k = run.size(); k > 0; --k) {
+        run[k - 1] = lines[line];
+        line = before[line];
+    }
+    return run;
 }
 
 struct Newest {
