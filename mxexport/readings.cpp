@@ -39,7 +39,8 @@ std::vector<Reading> HistoryOf(const std::string& path, bool (*read)(std::string
         // refuse it, and so does the exporter.
         if (lines.Ended() && read(line, reading)) counted.push_back(reading);
     }
-    return RisingRun(counted);
+    KeepRisingRun(counted);
+    return counted;
 }
 
 }  // namespace

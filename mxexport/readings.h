@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +49,13 @@ inline bool HasCounts(const TrafficReading& r) {
 // ends a run one shorter. After a clock is set, the stamps it gives are
 // taken for the right ones. O(n log n): the latest line that ends a run of
 // each length, searched by stamp, and each line's link to the line before it.
-template <class Reading>
-std::vector<Reading> RisingRun(const std::vector<Reading>& lines) {
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> ends;  // ends[k]: the latest line that ends a run of k + 1
-    std::vector<std::size_t> before(lines.size(), kNone);
-    auto earlier = [&](std::size_t end, std::int32_t stamp) { return lines[end].Stamp < stamp; };
+// The lines not kept are taken out of `lines`, which keeps its order.
+template <class Index, class Reading>
+void KeepRisingRun(std::vector<Reading>& lines) {
+    const auto none = static_cast<Index>(-1);
+    std::vector<Index> ends;  // ends[k]: the latest line that ends a run of k + 1
+    std::vector<Index> before(lines.size(), none);
+    auto earlier = [&](Index end, std::int32_t stamp) { return lines[end].Stamp < stamp; };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int32_t stamp = lines[i].Stamp;
         // A line stamped after the last, as nearly every line is, extends
@@ -63,17 +65,27 @@ std::vector<Reading> RisingRun(const std::vector<Reading>& lines) {
                             : std::lower_bound(ends.begin(), ends.end(), stamp, earlier);
         if (at != ends.begin()) before[i] = at[-1];
         if (at == ends.end())
-            ends.push_back(i);
+            ends.push_back(static_cast<Index>(i));
         else
-            *at = i;  // an equal stamp too: the later line
+            *at = static_cast<Index>(i);  // an equal stamp too: the later line
     }
-    std::vector<Reading> run(ends.size());
-    std::size_t line = ends.empty() ? kNone : ends.back();
-    for (std::size_t k = run.size(); k > 0; --k) {
-        run[k - 1] = lines[line];
-        line = before[line];
-    }
-    return run;
+    std::vector<bool> kept(lines.size());
+    for (Index line = ends.empty() ? none : ends.back(); line != none; line = before[line])
+        kept[line] = true;
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (kept[i]) lines[to++] = lines[i];
+    lines.resize(to);
+}
+
+// The same, with indices of half the size where the lines are fewer than
+// 2^32, as nearly every log's are.
+template <class Reading>
+void KeepRisingRun(std::vector<Reading>& lines) {
+    if (lines.size() < std::numeric_limits<std::uint32_t>::max())
+        KeepRisingRun<std::uint32_t>(lines);
+    else
+        KeepRisingRun<std::size_t>(lines);
 }
 
 struct Newest {

@@ -112,7 +112,7 @@ const RunCase kRunCases[] = {
     {"an earlier stamp twice", {100, 160, 160, 100, 220}, {0, 2, 4}},
 };
 
-TEST(RisingRun, KeepsTheLongestRunOfRisingStampsInBothLogs) {
+TEST(KeepRisingRun, KeepsTheLongestRunOfRisingStampsInBothLogs) {
     for (const RunCase& c : kRunCases) {
         // Each reading holds the number of its line, and its stamp.
         std::vector<TrafficReading> traffic;
@@ -123,11 +123,13 @@ TEST(RisingRun, KeepsTheLongestRunOfRisingStampsInBothLogs) {
             temperature.push_back({c.stamps[i], {line, c.stamps[i], -1}});
         }
         std::vector<std::size_t> kept_traffic, kept_temperature;
-        for (const TrafficReading& r : mxexport::RisingRun(traffic)) {
+        mxexport::KeepRisingRun(traffic);
+        mxexport::KeepRisingRun(temperature);
+        for (const TrafficReading& r : traffic) {
             EXPECT_EQ(r.Stamp, r.TxBytes) << c.what;
             kept_traffic.push_back(static_cast<std::size_t>(r.RxBytes));
         }
-        for (const TemperatureReading& r : mxexport::RisingRun(temperature)) {
+        for (const TemperatureReading& r : temperature) {
             EXPECT_EQ(r.Stamp, r.Temps[1]) << c.what;
             kept_temperature.push_back(static_cast<std::size_t>(r.Temps[0]));
         }
