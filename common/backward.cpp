@@ -33,9 +33,10 @@ SpanLine LineAt(const char* p, const char* end) {
 }
 
 BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size,
-                               Failure failure)
+                               Failure failure, std::int64_t floor)
     : file_(file),
       failure_(failure),
+      floor_(std::clamp<std::int64_t>(floor, 0, std::max<std::int64_t>(size, 0))),
       // A block no larger than the file: a short log's run clears no more
       // buffer than it reads. Performance-critical: run `bench/run.sh scale`
       // before changing it.
@@ -67,13 +68,14 @@ void BackwardReader::Settle() {
 
 bool BackwardReader::Previous(Span& span) {
     for (;;) {
-        if (given_from_ == 0 || failed_) return false;
+        // No line given starts at a floor above 0: it follows a line end.
+        if (given_from_ <= floor_ || failed_) return false;
         Settle();
-        if (read_from_ > 0 && given_from_ - read_from_ > std::int64_t{kCarryMax})
+        if (read_from_ > floor_ && given_from_ - read_from_ > std::int64_t{kCarryMax})
             return LongLine(span);
-        if (read_from_ > 0) {
+        if (read_from_ > floor_) {
             const std::size_t n = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(block_), read_from_));
+                std::min<std::int64_t>(static_cast<std::int64_t>(block_), read_from_ - floor_));
             if (!ReadAt(buf_.data() + base_ - n, read_from_ - static_cast<std::int64_t>(n), n))
                 return false;
             base_ -= n;
@@ -93,7 +95,12 @@ bool BackwardReader::Previous(Span& span) {
                 start = i + (c == '\r' && data[i + 1] == '\n' ? 2 : 1);
                 break;
             }
-            if (start >= given) continue;  // inside one line: read further back
+            if (start >= given) {
+                // Inside one line: read further back, unless the floor is reached.
+                if (read_from_ > floor_) continue;
+                given_from_ = floor_;
+                return false;
+            }
         }
         span = {data + start, data + given, read_from_ + static_cast<std::int64_t>(start)};
         given_from_ = span.offset;
@@ -115,10 +122,11 @@ bool BackwardReader::LongLine(Span& span) {
         end_length = 1;
     std::memcpy(tail, data + given - end_length, end_length + kLookAhead);
 
-    std::int64_t start = 0;
-    for (std::int64_t at = read_from_; at > 0;) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block_), at));
+    // Found no line end past a floor above 0, the line's start is not known.
+    std::int64_t start = floor_ == 0 ? 0 : -1;
+    for (std::int64_t at = read_from_; at > floor_;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block_), at - floor_));
         at -= static_cast<std::int64_t>(n);
         if (!ReadAt(buf_.data(), at, n)) return false;
         const auto* lf = static_cast<const char*>(::memrchr(buf_.data(), '\n', n));
@@ -128,6 +136,10 @@ bool BackwardReader::LongLine(Span& span) {
             start = at + (last - buf_.data()) + 1;
             break;
         }
+    }
+    if (start < 0) {
+        read_from_ = given_from_ = floor_;
+        return false;
     }
     const std::size_t total = kShortMax + end_length + kLookAhead;
     base_ = buf_.size() - total;

@@ -37,7 +37,10 @@ SpanLine LineAt(const char* p, const char* end);
 // order, in place. Every read is checked: a file found shorter than `size`
 // ends the run with EIO at "read", as a log that lost lines it had; a reader
 // made with Failure::kStop instead stops there (see Failed), for a caller
-// whose outcome must not depend on the log.
+// whose outcome must not depend on the log. A reader given a `floor` reads
+// no byte before it, and so gives only the lines after a line end at or past
+// it: a line that starts before the floor is not given, nor are those before
+// it (a floor of 0 is the file's start, where the first line starts).
 class BackwardReader {
   public:
     enum class Failure { kEndRun, kStop };
@@ -47,7 +50,7 @@ class BackwardReader {
     static constexpr std::size_t kLookAhead = 64;
 
     BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18,
-                   Failure failure = Failure::kEndRun);
+                   Failure failure = Failure::kEndRun, std::int64_t floor = 0);
 
     struct Span {
         const char* begin;    // where its first line starts
@@ -61,7 +64,8 @@ class BackwardReader {
     // Reads further back in blocks of `block` bytes, at most the first one.
     void SetBlock(std::size_t block) { block_ = std::clamp<std::size_t>(block, 1, first_block_); }
 
-    // The lines before those of the last span; false at the file's start.
+    // The lines before those of the last span; false at the file's start,
+    // or at the floor.
     // A span holds at least one line. A line longer than a block is given
     // alone, as its first 255 characters and its end; the offset is still
     // that of its start. A span stays valid until the next call.
@@ -80,6 +84,7 @@ class BackwardReader {
     File& file_;
     Failure failure_;
     bool failed_ = false;
+    std::int64_t floor_;
     std::size_t first_block_;
     std::size_t block_;
     std::vector<char> buf_;

@@ -4,7 +4,8 @@
 // file order, must give every line with its end and its offset, and the look
 // ahead past each span the file's own bytes. statuspage::LastEndedLine, the
 // page's own reading of a log's end, must give the last line that has its
-// end.
+// end. A second reader, with a floor the same two bytes pick, must give
+// exactly the lines that start past the floor.
 //
 // Input: two bytes pick the block size, the rest is the file.
 
@@ -81,6 +82,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         end_offset = static_cast<std::size_t>(span.offset);
     }
     fuzz::Require(upto == 0 && end_offset == 0);
+
+    const std::size_t floor = pick % (text.size() + 1);
+    common::BackwardReader above(file, file_size, block, common::BackwardReader::Failure::kEndRun,
+                                 static_cast<std::int64_t>(floor));
+    std::size_t first = 0;  // the first line that starts past the floor
+    while (floor > 0 && first < forward.size() && forward[first].offset <= floor)
+        ++first;
+    upto = forward.size();
+    while (above.Previous(span)) {
+        std::vector<Line> lines;
+        for (const char* p = span.begin; p < span.end;) {
+            common::SpanLine l = common::LineAt(p, span.end);
+            lines.push_back(
+                {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
+            p = l.next;
+        }
+        fuzz::Require(lines.size() <= upto - first);
+        upto -= lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& want = forward[upto + i];
+            fuzz::Require(lines[i].text == want.text && lines[i].ended == want.ended &&
+                          lines[i].offset == want.offset);
+        }
+    }
+    fuzz::Require(upto == first);
 
     const std::optional<std::string> last = statuspage::LastEndedLine(path, block);
     fuzz::Require(last.has_value() == last_ended.has_value());

@@ -28,18 +28,19 @@ std::optional<Reading> NewestOf(const std::string& path, bool (*read)(std::strin
 
 template <class Reading>
 std::vector<Reading> HistoryOf(const std::string& path, bool (*read)(std::string_view, Reading&)) {
-    std::vector<Reading> kept;
+    std::vector<Reading> counted;
     std::optional<common::File> log = OpenLog(path);
-    if (!log) return kept;
+    if (!log) return counted;
     common::LineReader lines(*log);
     Reading reading{};
     while (!lines.AtEnd()) {
         std::string_view line = lines.ReadLine();
         // A last line without its end may still be being written: the charts
         // refuse it, and so does the exporter.
-        if (lines.Ended() && read(line, reading)) Keep(kept, reading);
+        if (lines.Ended() && read(line, reading)) counted.push_back(reading);
     }
-    return kept;
+    KeepRisingRun(counted);
+    return counted;
 }
 
 }  // namespace

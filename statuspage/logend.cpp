@@ -15,7 +15,8 @@ std::optional<std::string> LastEndedLine(const std::string& path, std::size_t bl
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // Appends after this moment lie beyond the size taken here.
-    common::BackwardReader reader(log, st.st_size, block, common::BackwardReader::Failure::kStop);
+    common::BackwardReader reader(log, st.st_size, block, common::BackwardReader::Failure::kStop,
+                                  st.st_size - kLookBack);
     common::BackwardReader::Span span;
     while (reader.Previous(span)) {
         std::optional<std::string_view> newest;

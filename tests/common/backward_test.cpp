@@ -56,11 +56,12 @@ std::vector<Line> ForwardLines(const std::string& text) {
 // Every span of the reader, split, back in file order; each span's look
 // ahead checked against the file's bytes (zeros past its end).
 std::vector<Line> BackwardLines(const std::string& path, const std::string& text,
-                                std::size_t block) {
+                                std::size_t block, std::int64_t floor = 0) {
     common::File file = common::File::OpenRead(path);
     const std::int64_t size = common::RegularSize(file);
     EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
-    common::BackwardReader reader(file, size, block);
+    common::BackwardReader reader(file, size, block, common::BackwardReader::Failure::kEndRun,
+                                  floor);
     std::vector<std::vector<Line>> spans;
     common::BackwardReader::Span span;
     std::int64_t expected_end = size;
@@ -81,7 +82,9 @@ std::vector<Line> BackwardLines(const std::string& path, const std::string& text
         expected_end = span.offset;
         spans.push_back(lines);
     }
-    EXPECT_EQ(expected_end, 0);
+    if (floor == 0) {
+        EXPECT_EQ(expected_end, 0);
+    }
     std::vector<Line> all;
     for (auto s = spans.rbegin(); s != spans.rend(); ++s)
         all.insert(all.end(), s->begin(), s->end());
@@ -126,6 +129,28 @@ TEST(BackwardReader, SplitsEveryLineAsAForwardReadingDoes) {
         for (std::size_t block : {1u, 2u, 3u, 7u, 31u, 254u, 255u, 256u, 257u, 600u, 65536u}) {
             ASSERT_EQ(BackwardLines(dir / "f", text, block), expected)
                 << "content of " << text.size() << " bytes, block " << block;
+        }
+    }
+}
+
+// A floor: the lines after a line end at or past it, which are the lines
+// that start past it, each split as going forward.
+TEST(BackwardReader, AFloorGivesOnlyTheLinesThatStartPastIt) {
+    TempDir dir;
+    for (const std::string& text : Texts()) {
+        sandbox::WriteFile(dir / "f", text);
+        const std::vector<Line> lines = ForwardLines(text);
+        const auto size = static_cast<std::int64_t>(text.size());
+        for (std::int64_t floor : {std::int64_t{1}, size / 3, size / 2, size - 2, size - 1, size}) {
+            if (floor < 1) continue;
+            std::vector<Line> expected;
+            for (const Line& l : lines)
+                if (l.offset > floor) expected.push_back(l);
+            for (std::size_t block : {1u, 2u, 7u, 255u, 600u, 65536u}) {
+                ASSERT_EQ(BackwardLines(dir / "f", text, block, floor), expected)
+                    << "content of " << text.size() << " bytes, floor " << floor << ", block "
+                    << block;
+            }
         }
     }
 }

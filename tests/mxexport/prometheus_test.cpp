@@ -255,8 +255,9 @@ TEST(NodeExporter, ServesEachExportedValueExactly) {
 
 // A week of both logs, a line about every minute, with what a real week
 // brings: gaps, the link down (-1 -1) and a redial (counters from 0 again),
-// failed sensor readings, two runs in one second, and the clock set back an
-// hour. Each line says whether the history keeps it, by how it was made.
+// failed sensor readings, two runs in one second, the clock set back an
+// hour, and lines stamped a year ahead and a year behind. Each line says
+// whether the history keeps it, by how it was made.
 struct WeekLine {
     std::string text;
     bool kept;
@@ -302,13 +303,21 @@ Week MakeWeek() {
         const long long stamp = start + m * 60LL + (m % 7);  // cron's few seconds late
         if (m >= 1500 && m < 1800) continue;                 // a gap of five hours
         if (m == 6000) {
-            // The clock set back an hour for 45 minutes: every line stamped
-            // before the last kept one is left out.
+            // The clock set back an hour for 45 minutes: a shorter run than
+            // the hour of lines it repeats, so left out.
             for (int k = 0; k < 45; ++k) {
                 traffic(stamp - 3600 + k * 60, counter_rx, counter_tx, false);
                 const int t[3] = {50, 30, 40};
                 temperature(stamp - 3600 + k * 60, t, false);
             }
+        }
+        if (m == 4500 || m == 5200) {
+            // One line of each log a year off, ahead then behind: it costs
+            // its own sample, not those after it.
+            const long long off = stamp + (m == 4500 ? 1 : -1) * 365LL * 24 * 3600;
+            traffic(off, counter_rx, counter_tx, false);
+            const int t[3] = {60, 60, 60};
+            temperature(off, t, false);
         }
         if (m >= 3000 && m < 3060) {
             traffic(stamp, -1, -1, true);  // the link down for an hour

@@ -77,32 +77,64 @@ TEST(ReadTrafficLine, IsNetchartsCheck) {
     EXPECT_FALSE(mxexport::ReadTrafficLine("1700000000  1 2", r));
 }
 
-struct KeepCase {
-    std::vector<std::int32_t> stamps;  // in log order; the value of line i is i
-    std::vector<std::pair<std::int32_t, std::int32_t>> kept;  // stamp, line
+constexpr std::int32_t kYear = 365 * 24 * 3600;
+
+struct RunCase {
+    const char* what;
+    std::vector<std::int32_t> stamps;  // in log order
+    std::vector<std::size_t> kept;     // the lines kept, counted from 0
 };
 
-TEST(Keep, LaterOfOneStampWinsAndAClockSetBackIsLeftOut) {
-    const KeepCase cases[] = {
-        {{}, {}},
-        {{100}, {{100, 0}}},
-        {{100, 160, 220}, {{100, 0}, {160, 1}, {220, 2}}},
-        {{100, 100}, {{100, 1}}},
-        {{100, 100, 100, 160}, {{100, 2}, {160, 3}}},
-        {{100, 160, 130, 220}, {{100, 0}, {160, 1}, {220, 3}}},
-        // The clock set back by an hour: nothing until it passes the last kept stamp.
-        {{3600, 3660, 60, 120, 3660, 3720}, {{3600, 0}, {3660, 4}, {3720, 5}}},
-        {{100, 160, 100, 160}, {{100, 0}, {160, 3}}},
-        {{-50, -20, 0}, {{-50, 0}, {-20, 1}, {0, 2}}},
-    };
-    for (const auto& c : cases) {
-        std::vector<TrafficReading> kept;
-        for (std::size_t i = 0; i < c.stamps.size(); ++i)
-            mxexport::Keep(kept, TrafficReading{c.stamps[i], static_cast<std::int32_t>(i), 0});
-        std::vector<std::pair<std::int32_t, std::int32_t>> got;
-        for (const auto& k : kept)
-            got.emplace_back(k.Stamp, k.RxBytes);
-        EXPECT_EQ(got, c.kept) << ::testing::PrintToString(c.stamps);
+const RunCase kRunCases[] = {
+    {"no lines", {}, {}},
+    {"one line", {100}, {0}},
+    {"rising stamps: every line", {100, 160, 220, 280}, {0, 1, 2, 3}},
+    {"one stamp twice: the later", {100, 100}, {1}},
+    {"one stamp three times", {100, 100, 100, 160}, {2, 3}},
+    {"a line a year ahead", {100, 160, 100 + kYear, 220, 280}, {0, 1, 3, 4}},
+    {"the first line a year ahead", {100 + kYear, 100, 160, 220}, {1, 2, 3}},
+    {"a line a year behind", {kYear + 100, kYear + 160, 100, kYear + 220, kYear + 280},
+     {0, 1, 3, 4}},
+    {"the last line a year ahead: still rising", {100, 160, 220, 220 + kYear}, {0, 1, 2, 3}},
+    {"the clock set back for a while, a shorter run",
+     {1000, 1060, 1120, 1180, 500, 560, 620, 1240, 1300},
+     {0, 1, 2, 3, 7, 8}},
+    {"the clock set back for longer: the later run is the longer",
+     {1000, 1060, 1120, 500, 560, 620, 680, 1180},
+     {3, 4, 5, 6, 7}},
+    // Runs of equal length: the one of the later lines.
+    {"a year ahead for three lines, then right for three",
+     {100, 160, 220, kYear, kYear + 60, kYear + 120, 280, 340, 400},
+     {0, 1, 2, 6, 7, 8}},
+    {"two lines, then two set back", {1000, 1060, 100, 160}, {2, 3}},
+    {"one line set back a little", {100, 160, 130, 220}, {0, 2, 3}},
+    {"again the later of one stamp", {100, 160, 100, 160}, {2, 3}},
+    {"an earlier stamp twice", {100, 160, 160, 100, 220}, {0, 2, 4}},
+};
+
+TEST(KeepRisingRun, KeepsTheLongestRunOfRisingStampsInBothLogs) {
+    for (const RunCase& c : kRunCases) {
+        // Each reading holds the number of its line, and its stamp.
+        std::vector<TrafficReading> traffic;
+        std::vector<TemperatureReading> temperature;
+        for (std::size_t i = 0; i < c.stamps.size(); ++i) {
+            const auto line = static_cast<std::int32_t>(i);
+            traffic.push_back({c.stamps[i], line, c.stamps[i]});
+            temperature.push_back({c.stamps[i], {line, c.stamps[i], -1}});
+        }
+        std::vector<std::size_t> kept_traffic, kept_temperature;
+        mxexport::KeepRisingRun(traffic);
+        mxexport::KeepRisingRun(temperature);
+        for (const TrafficReading& r : traffic) {
+            EXPECT_EQ(r.Stamp, r.TxBytes) << c.what;
+            kept_traffic.push_back(static_cast<std::size_t>(r.RxBytes));
+        }
+        for (const TemperatureReading& r : temperature) {
+            EXPECT_EQ(r.Stamp, r.Temps[1]) << c.what;
+            kept_temperature.push_back(static_cast<std::size_t>(r.Temps[0]));
+        }
+        EXPECT_EQ(kept_traffic, c.kept) << c.what;
+        EXPECT_EQ(kept_temperature, c.kept) << c.what;
     }
 }
 

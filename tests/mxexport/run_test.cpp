@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,50 @@ TEST_F(MxexportRun, OpenMetricsHistoryOnStandardOutput) {
                        "100 1 2\n160 3 4\n160 5 6\n130 7 8\n220 9 10\n280 11 1");
     auto r = Export({"--openmetrics", "--since", "120"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("\nmoxbrel_ppp_receive_bytes_total 5 160\n"
+    // 160 and 130 each lie in a longest rising run: the later line wins.
+    EXPECT_NE(r.out.find("\nmoxbrel_ppp_receive_bytes_total 7 130\n"
                          "moxbrel_ppp_receive_bytes_total 9 220\n# TYPE"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("moxbrel_temperature_celsius"), std::string::npos) << r.out;
-    EXPECT_TRUE(r.out.ends_with("\nmoxbrel_ppp_up 1 160\nmoxbrel_ppp_up 1 220\n# EOF\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nmoxbrel_ppp_up 1 130\nmoxbrel_ppp_up 1 220\n# EOF\n")) << r.out;
+}
+
+// A line a year ahead or behind among the counted lines of either log, and
+// lines that do not count: each wrong line costs its own sample only.
+TEST_F(MxexportRun, OpenMetricsHistoryKeepsTheLongestRunOfRisingStamps) {
+    sandbox::WriteFile(sandbox::Path(kTrafficLog),
+                       "100 1 2\n160 3 4\nbroken\n31536160 5 6\n220 7 8\n280 -1 -1\n340 9 1");
+    sandbox::WriteFile(sandbox::Path(kTemperatureLog),
+                       "31536100 1 2 3\n100 4 5 6\n160 7 -1 9\n160 10 11 12\n99 1 1 1\n220 a\n"
+                       "280 13 14 15\n");
+    auto r = Export({"--openmetrics"});
+    EXPECT_EQ(r.status, 0);
+    std::string samples;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.starts_with("#")) samples += line + "\n";
+    EXPECT_EQ(samples,
+              "moxbrel_ppp_receive_bytes_total 1 100\n"
+              "moxbrel_ppp_receive_bytes_total 3 160\n"
+              "moxbrel_ppp_receive_bytes_total 7 220\n"
+              "moxbrel_ppp_transmit_bytes_total 2 100\n"
+              "moxbrel_ppp_transmit_bytes_total 4 160\n"
+              "moxbrel_ppp_transmit_bytes_total 8 220\n"
+              "moxbrel_ppp_up 1 100\n"
+              "moxbrel_ppp_up 1 160\n"
+              "moxbrel_ppp_up 1 220\n"
+              "moxbrel_ppp_up 0 280\n"
+              "moxbrel_temperature_celsius{sensor=\"cpu\"} 4 100\n"
+              "moxbrel_temperature_celsius{sensor=\"cpu\"} 10 160\n"
+              "moxbrel_temperature_celsius{sensor=\"cpu\"} 13 280\n"
+              "moxbrel_temperature_celsius{sensor=\"board\"} 5 100\n"
+              "moxbrel_temperature_celsius{sensor=\"board\"} 11 160\n"
+              "moxbrel_temperature_celsius{sensor=\"board\"} 14 280\n"
+              "moxbrel_temperature_celsius{sensor=\"temp3\"} 6 100\n"
+              "moxbrel_temperature_celsius{sensor=\"temp3\"} 12 160\n"
+              "moxbrel_temperature_celsius{sensor=\"temp3\"} 15 280\n")
+        << r.out;
 }
 
 TEST_F(MxexportRun, WithoutLogsNothingButTheEnd) {
