@@ -14,6 +14,7 @@
 
 #include "common/cleanup.h"
 #include "common/fail.h"
+#include "common/printable.h"
 #include "common/replace.h"
 
 extern char** environ;
@@ -22,6 +23,12 @@ namespace common {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How much of its tools' error output a run copies at most; what comes
+// after is read and dropped, so that no tool waits on a full pipe.
+constexpr std::size_t kErrorCopyLimit = 65536;
+// What is left of it in this run, over all the tools the run starts.
+std::size_t error_copy_room = kErrorCopyLimit;
 
 extern "C" void OnChildEnd(int) {}
 
@@ -117,7 +124,10 @@ class Pipe {
 // run's own standard error, so that the tool holds no descriptor of the run:
 // not the terminal of a run started by hand (with root's rights, before it
 // became the panel's user), nor any file of its. The capture is written as
-// the output comes, so a full disk shows at once.
+// the output comes, so a full disk shows at once. The error output is made
+// printable (see PrintableText) and cut at the run's limit: a tool of a root
+// run runs as the user, and any process of the user's may write into its
+// standard error, which would otherwise reach root's terminal as it is.
 class Streams {
   public:
     Streams(Pipe& out, Pipe& err, File& capture, const std::string& capture_path)
@@ -157,6 +167,14 @@ class Streams {
         }
         while (err_.read_end() >= 0 && MoveErrors())
             FlushErrors(true);
+        if (copy_errors_) {
+            text_.End(pending_);
+            NoteLineEnd();
+            // One line of its own, on standard error with the copy.
+            if (left_out_ > 0)
+                pending_ += (line_ended_ ? "(" : "\n(") + std::to_string(left_out_) +
+                            " more bytes of the tool's error output left out)\n";
+        }
         FlushErrors(true);
     }
 
@@ -187,8 +205,19 @@ class Streams {
             err_.CloseRead();
             return false;
         }
-        if (copy_errors_) pending_.append(buf, static_cast<std::size_t>(n));
+        if (!copy_errors_) return true;
+        std::size_t taken = std::min(static_cast<std::size_t>(n), error_copy_room);
+        error_copy_room -= taken;
+        left_out_ += static_cast<std::size_t>(n) - taken;
+        text_.Add(std::string_view(buf, taken), pending_);
+        NoteLineEnd();
         return true;
+    }
+
+    // Whether the copy so far ends a line: pending_ ends with the last byte
+    // of the copy whenever it holds any.
+    void NoteLineEnd() {
+        if (!pending_.empty()) line_ended_ = pending_.back() == '\n';
     }
 
     // Writes what waits for standard error, as much as it takes now. An
@@ -217,6 +246,9 @@ class Streams {
     const std::string& capture_path_;
     bool copy_errors_ = false;
     std::string pending_;
+    PrintableText text_;
+    std::size_t left_out_ = 0;  // bytes read past the run's limit
+    bool line_ended_ = true;
 };
 
 }  // namespace

@@ -122,9 +122,39 @@ sha() { sha256sum | cut -d' ' -f1; }
 installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
-# Control characters (an escape sequence for the terminal among them) of
-# what another user's step prints never reach root's terminal.
-clean() { LC_ALL=C tr -d '\000-\010\013-\037\177'; }
+# What a step of another user's prints (a process of the user's may write
+# into the step's output) reaches root's terminal with nothing a terminal
+# obeys: each C0 control but line feed and tab, DEL, and each C1 control,
+# as a raw byte or in UTF-8, becomes "?"; valid UTF-8 such as "°C" stays.
+# A byte outside a valid sequence is "?" from 0x80 to 0x9f (a control to an
+# 8-bit terminal) and stays from 0xa0 up (a letter to one). At most 64 KiB
+# of a step is copied; one line says how much more was left out.
+clean() {
+    LC_ALL=C perl -e '
+        $| = 1;
+        my $utf8 = qr/[\xc2][\xa0-\xbf]|[\xc3-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]
+            |[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf]
+            |\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2}/x;
+        my ($room, $over, $held, $ended) = (65536, 0, "", 1);
+        sub show {
+            my $t = shift;
+            $t =~ s/($utf8)|[\x00-\x08\x0b-\x1f\x7f-\x9f]|\xc2[\x80-\x9f]/defined $1 ? $1 : "?"/ge;
+            print $t;
+            $ended = substr($t, -1) eq "\n" if length $t;
+        }
+        while (sysread STDIN, my $buf, 4096) {
+            if ($room == 0) { $over += length $buf; next }
+            if (length $buf > $room) { $over += length($buf) - $room; $buf = substr $buf, 0, $room }
+            $room -= length $buf;
+            $buf = $held . $buf;
+            # A sequence cut at the end of a read waits for the next one.
+            $held = $room > 0 && $buf =~ s/([\xc2-\xf4][\x80-\xbf]{0,2})\z// ? $1 : "";
+            show($buf);
+        }
+        show($held);
+        printf "%s(%d more bytes of the step'"'"'s output left out)\n", $ended ? "" : "\n", $over if $over;
+    '
+}
 
 # record <kind> <checksum or target> <path>: what the setup placed, for --remove.
 record() {
@@ -470,18 +500,22 @@ EOF
 esac'
 
 # Runs its arguments with no descriptor open but 0, 1 and 2: whatever root's
-# shell was handed (past 9, where sh cannot name them) stays with root.
+# shell was handed (past 9, where sh cannot name them) stays with root. The
+# loop takes no redirection: bash would keep its standard error in a copy
+# past 9 meanwhile, which the loop would close, and the steps' standard
+# error would stay where the redirection sent it. The descriptor that the
+# listing itself used is gone by the time the loop comes to it.
 only_012='for fd in /proc/$$/fd/*; do
     fd=${fd##*/}
-    [ "$fd" -le 2 ] || eval "exec $fd>&-"
-done 2>/dev/null
+    [ "$fd" -le 2 ] || [ ! -L "/proc/$$/fd/$fd" ] || eval "exec $fd>&-"
+done
 exec "$@"'
 
 # as_user <step> <arguments...>: one of the steps above as the project's
 # user, in a session of its own (setsid, so no controlling terminal), its
 # input what the caller redirects (a file or a pipe, never a terminal), its
-# output through a pipe that this side copies, cleaned, and no other
-# descriptor. So no process of the user's, attached to the step, finds
+# output and its error output through one pipe that this side copies,
+# cleaned, and no other descriptor. So no process of the user's, attached to the step, finds
 # root's terminal to push input into.
 as_user() {
     {

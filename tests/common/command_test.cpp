@@ -159,6 +159,47 @@ TEST(CaptureCommand, TheToolGetsASessionOfItsOwnAndNoDescriptorOfTheRun) {
     EXPECT_EQ(sandbox::ReadFile(err), "complaint\n") << "the tool's complaint is lost";
 }
 
+// A tool of a root run by hand runs as the user, whose processes may write
+// into its standard error: what the run copies to its own is printable, and
+// no more than 64 KiB a run, however many tools the run starts. The tool
+// never waits on a full pipe for what is left out.
+TEST(CaptureCommand, CopiesThePrintableStartOfTheToolsErrorOutput) {
+    TempDir dir;
+    std::string err = dir / "err";
+    const std::string hostile =
+        "\x1b]0;owned\x07\x1b[2J\xc2\x9bH\x9bHroot# +45.0\xc2\xb0"
+        "C\n";  // 34 bytes
+    std::string filler;
+    while (filler.size() < 100000)
+        filler += "xxxxxxx\n";
+    sandbox::WriteFile(dir / "in", hostile + filler);
+    EXPECT_EXIT(
+        {
+            int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errors < 0 || ::dup2(errors, 2) != 2) ::_exit(3);
+            common::CaptureCommand("cat '" + dir / "in" + "' >&2; echo done", dir / "cap1");
+            common::CaptureCommand("echo second >&2; echo done", dir / "cap2");
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(sandbox::ReadFile(dir / "cap1"), "done\n") << "the tool waited on its error output";
+    EXPECT_EQ(sandbox::ReadFile(dir / "cap2"), "done\n");
+    // 65536 bytes copied: the hostile line and 65502 of the filler, which
+    // cuts a line of it short.
+    const std::string expected =
+        "?]0;owned??[2J?H?Hroot# +45.0\xc2\xb0"
+        "C\n" +
+        filler.substr(0, 65502) +
+        "\n(34498 more bytes of the tool's error output left out)\n"
+        "(7 more bytes of the tool's error output left out)\n";
+    const std::string got = sandbox::ReadFile(err);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.substr(0, 80), expected.substr(0, 80));
+    EXPECT_EQ(got.substr(got.size() > 200 ? got.size() - 200 : 0),
+              expected.substr(expected.size() - 200));
+    EXPECT_TRUE(got == expected);
+}
+
 // The run ignores SIGPIPE and may hold signals back or ignore them; none of
 // that may reach ps, ifconfig or sensors, which lead a process group of their own.
 TEST(CaptureCommand, TheToolStartsWithDefaultSignalsInAGroupOfItsOwn) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/realtools/chips.h"
+#include "tests/support/printable_cases.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
@@ -491,6 +492,40 @@ TEST_F(Setup, NoStepOfTheUsersHoldsRootsTerminal) {
     }
 }
 
+// Stands in for any process of the user's that writes into a step's output
+// and error output (through /proc/<step>/fd/1 and 2): bound over chmod,
+// which the template step runs as the user with the step's descriptors.
+const std::string kLoud = R"SH(
+mkdir -p /usr/local/real
+cp /usr/bin/chmod /usr/local/real/
+cat >/usr/local/loud <<'EOF'
+#!/bin/sh
+if [ "$(id -u)" -ne 0 ]; then
+    printf '\033]0;owned\007\033[2J\302\233H\233Hroot# +45.0\302\260C\n'
+    printf 'complaint \302\233 on stderr\n' >&2
+    [ "$(readlink /proc/$$/fd/1)" = "$(readlink /proc/$$/fd/2)" ] && echo "one pipe"
+fi
+exec /usr/local/real/chmod "$@"
+EOF
+/usr/local/real/chmod 755 /usr/local/loud
+mount --bind /usr/local/loud /usr/bin/chmod
+)SH";
+
+TEST_F(Setup, ShowsWhatAStepOfTheUsersPrintsWithNoControlInIt) {
+    sandbox::RunResult r = On({}, kLoud + "$SETUP 2>&1; echo status $?");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out,
+                    "\n?]0;owned??[2J?H?Hroot# +45.0\xc2\xb0"
+                    "C\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\ncomplaint ? on stderr\n")) << "the step's error output is lost\n"
+                                                         << r.out;
+    EXPECT_TRUE(Has(r.out, "\none pipe\n")) << r.out;
+    for (char control : {'\x1b', '\x07', '\x9b'})
+        EXPECT_EQ(r.out.find(control), std::string::npos) << int(control) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 0\n")) << r.out;
+}
+
 TEST_F(Setup, SetsItsOwnUmask) {
     sandbox::RunResult r =
         On({},
@@ -746,6 +781,56 @@ TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
     EXPECT_TRUE(r.out.ends_with(
         "==\n<img src=\"net1.png\"><img src=\"net2.png\"><img src=\"temp.png\">\ntovik\n"))
         << r.out;
+}
+
+// The setup's filter of what its users' steps print (clean in
+// machine-setup.sh) meets the cases that the programs' filter meets, also
+// when a read ends inside a sequence, and stops after 64 KiB a step.
+class SetupFilter : public ::testing::Test {
+  protected:
+    void SetUp() override { MOXBREL_NEED(fs::exists("/usr/bin/perl"), "perl is not installed"); }
+    // Each input through clean, its pieces in separate writes; the outputs,
+    // each followed by "=end=\n".
+    std::string Clean(const std::vector<std::vector<std::string>>& inputs) {
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove(e.path());
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            for (std::size_t j = 0; j < inputs[i].size(); ++j)
+                sandbox::WriteFile(dir_ / (std::to_string(1000000 + i) + "." + std::to_string(j)),
+                                   inputs[i][j]);
+        const std::string script =
+            "eval \"$(sed -n '/^clean() {$/,/^}$/p' \"$1\")\"; cd \"$2\"; "
+            "for i in $(ls | sed 's/[.].*//' | sort -u); do "
+            "for f in $i.*; do cat $f; sleep 0.01; done | clean; echo =end=; done";
+        return sandbox::Run(
+                   "/bin/sh",
+                   {{"-c", script, "sh", kSource + "/scripts/machine-setup.sh", dir_.path()}, ""})
+            .out;
+    }
+    TempDir dir_;
+};
+
+TEST_F(SetupFilter, TakesEveryCaseWholeAndCutAnywhere) {
+    for (const auto& c : printable_cases::Load(kSource)) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::string>> inputs = {{c.input}};
+        std::string expected = c.output + "=end=\n";
+        for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+            inputs.push_back({c.input.substr(0, cut), c.input.substr(cut)});
+            expected += c.output + "=end=\n";
+        }
+        EXPECT_EQ(Clean(inputs), expected);
+    }
+}
+
+TEST_F(SetupFilter, CopiesAtMost64KiBAStepAndSaysHowMuchWasLeftOut) {
+    // The cut falls inside a line: the note starts a line of its own.
+    std::string input = "abc\n";
+    while (input.size() < 70000)
+        input += "xxxxxxx\n";
+    std::string got = Clean({{input.substr(0, 30000), input.substr(30000)}, {"short\n"}});
+    EXPECT_EQ(got, input.substr(0, 65536) +
+                       "\n(4468 more bytes of the step's output left out)\n=end=\nshort\n=end=\n");
 }
 
 }  // namespace
