@@ -13,7 +13,8 @@ static std::string Usage();
 
 int main(int argc, char** argv) {
     common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome,
-                     statuspage::paths::kPanelFiles, statuspage::paths::kPage);
+                     statuspage::paths::kPanelFiles,
+                     statuspage::paths::kWebDir + statuspage::paths::kPage);
     statuspage::CollectStatus();
     statuspage::ProbeFreshness();
     statuspage::WriteCollected();
