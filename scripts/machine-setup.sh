@@ -443,11 +443,16 @@ fi
 
 # The programs' scratch files in /tmp are made anew by every run. In sticky
 # /tmp one of another owner (left by a root run, or planted) cannot be
-# replaced: such a file, link or folder goes (rm never follows a link).
+# replaced: such a file, link or folder goes (rm never follows a link). The
+# programs go on beside one that stays, and so does the setup: another
+# user's folder that keeps filling, or holds a mount, never stops it here.
 for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.txt; do
-    if { [ -e "$f" ] || [ -L "$f" ]; } && [ "$(stat -c %u "$f")" -ne "$uid" ]; then
-        rm -rf --one-file-system -- "$f"
+    owner=$(stat -c %u -- "$f" 2>/dev/null) || continue
+    [ "$owner" -ne "$uid" ] || continue
+    if rm -rf --one-file-system -- "$f" 2>/dev/null; then
         echo "removed $f, left by another user"
+    else
+        echo "could not remove $f of uid $owner: the programs go on beside it; remove it by hand"
     fi
 done
 

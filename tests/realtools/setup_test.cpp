@@ -204,6 +204,25 @@ TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
     }
 }
 
+// Another user's folder at a scratch name that root cannot remove (here it
+// holds a mount; a folder that keeps filling is another) stays, and the
+// setup still lays out the folders, installs the crontab and runs the cycle.
+TEST_F(Setup, GoesOnWhenAScratchNameInTmpCannotBeRemoved) {
+    sandbox::RunResult r =
+        On({}, "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
+               "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
+               "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
+               "grep -c netsampler");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out,
+                    "could not remove /tmp/collect.txt of uid 4244: the programs go on beside "
+                    "it; remove it by hand\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb +
+                               "/index.htm\n1\n"))
+        << r.out;
+}
+
 TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
     sandbox::RunResult r =
         On({"none"},
