@@ -10,7 +10,8 @@
 #
 # The setup:
 # - creates the user tovik when neither that user nor /home/tovik exists;
-#   the project's user is whoever owns /home/tovik;
+#   the project's user owns /home/tovik, and must be tovik, an ordinary
+#   account (a uid of UID_MIN in /etc/login.defs or more);
 # - installs the Debian packages the programs and the schedule need
 #   (net-tools, lm-sensors, cron) and says when no mail transfer agent is
 #   there to deliver cron's mail;
@@ -26,7 +27,8 @@
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
-# --remove takes away each of those that is still as placed.
+# --remove takes away each of those that is still as placed; --remove --user
+# hands what the removed user kept in /home/tovik and the web folder to root.
 #
 # Nothing run as the project's user ever holds root's terminal: each such
 # step gets a session of its own, its input from a file or a pipe and its
@@ -193,8 +195,20 @@ if [ "$remove" = yes ]; then
                 echo "$kind $what $path" >>"$left"
             elif ! getent passwd "$path" >/dev/null; then
                 echo "gone already: the user $path"
-            elif deluser "$path" 2>&1 | clean; [ -z "$(getent passwd "$path")" ]; then
+            elif gone=$(id -u "$path") && deluser "$path" 2>&1 | clean &&
+                [ -z "$(getent passwd "$path")" ]; then
                 echo "removed the user $path (its home folder stays)"
+                # What the user kept goes to root, so that a later account
+                # given the same uid gets nothing of it. Only the user's own
+                # files: another owner's hard link in the tree stays as it is.
+                for d in "$home" "$web"; do
+                    [ -d "$d" ] && [ ! -L "$d" ] || continue
+                    if chown -R -P --from="$gone" root:root -- "$d" 2>/dev/null; then
+                        echo "gave $d to root: no later account of uid $gone gets it"
+                    else
+                        echo "could not give all of $d to root: chown -R -P --from=$gone root:root $d"
+                    fi
+                done
             else
                 echo "kept the user $path: deluser failed"
                 echo "$kind $what $path" >>"$left"
@@ -209,7 +223,7 @@ if [ "$remove" = yes ]; then
         rmdir "$state" 2>/dev/null || true
     fi
     rm -f "$left"
-    [ ! -e "$project" ] || echo "left $project: the logs and the template are $name's"
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
     [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     exit 0
 fi
@@ -248,6 +262,22 @@ if [ "$uid" -eq 0 ]; then
 fi
 user=$(getent passwd "$uid" | cut -d: -f1)
 [ -n "$user" ] || fail "$home belongs to uid $uid, which has no account: create it, or chown $home"
+# Only the account named $name, an ordinary one, gets the panel: a folder
+# that came to belong to a system account (www-data) or to another name
+# (one that took over a removed user's uid) would get it the schedule and
+# the web folder.
+if [ "$user" != "$name" ]; then
+    if getent passwd "$name" >/dev/null; then
+        fail "$home belongs to $user (uid $uid), not to $name: give it to $name with
+    chown $name:$(id -gn "$name") $home"
+    fi
+    fail "$home belongs to $user (uid $uid), not to $name: create $name and give it the folder with
+    adduser --disabled-password --gecos '' --no-create-home $name && chown $name:$name $home"
+fi
+uid_min=$(awk '$1 == "UID_MIN" { v = $2 } END { print v }' /etc/login.defs 2>/dev/null || true)
+case $uid_min in "" | *[!0-9]*) uid_min=1000 ;; esac
+[ "$uid" -ge "$uid_min" ] ||
+    fail "$home belongs to $name with uid $uid, a system account (UID_MIN in /etc/login.defs is $uid_min): the panel runs as an ordinary user; give $name a uid of $uid_min or more (usermod -u)"
 group=$(getent group "$gid" | cut -d: -f1)
 group=${group:-$gid}
 

@@ -180,17 +180,23 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
 TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
     const struct {
         const char* home;
+        const char* before;
         const char* message;
     } cases[] = {
-        {"root", "machine-setup: /home/tovik is owned by root"},
-        {"nohome", "machine-setup: /home/tovik is missing, though the user tovik exists"},
+        {"root", "", "machine-setup: /home/tovik is owned by root"},
+        {"nohome", "", "machine-setup: /home/tovik is missing, though the user tovik exists"},
+        // A system account would get the schedule and the web folder.
+        {"user", "chown www-data:www-data /home/tovik; ",
+         "machine-setup: /home/tovik belongs to www-data (uid 33), not to tovik: give it to "
+         "tovik with\n    chown tovik:tovik /home/tovik\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.home);
+        SCOPED_TRACE(c.message);
         // The command is the indented line of the message; run as printed,
         // the setup then goes through.
         sandbox::RunResult r =
             On({c.home},
+               std::string(c.before) +
                "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
                "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
                "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
@@ -201,6 +207,36 @@ TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
         EXPECT_TRUE(r.out.starts_with("status 1\n" + std::string(c.message))) << r.out;
         EXPECT_TRUE(Has(r.out, "\nnothing placed\n")) << r.out;
         EXPECT_TRUE(Has(r.out, "\nthen status 0\ntovik /home/tovik\n")) << r.out;
+    }
+}
+
+// An account named tovik that is a system account (below UID_MIN of
+// /etc/login.defs, 1000 where it says nothing) is no panel's user.
+TEST_F(Setup, RefusesAUserBelowUidMin) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* message;
+    } cases[] = {
+        {"UID_MIN 5000", "sed -i 's/^UID_MIN.*/UID_MIN 5000/' /etc/login.defs; ",
+         "machine-setup: /home/tovik belongs to tovik with uid 4242, a system account (UID_MIN "
+         "in /etc/login.defs is 5000)"},
+        // usermod would refuse while a process of uid 4242 runs elsewhere.
+        {"no UID_MIN",
+         "sed -i '/^UID_MIN/d' /etc/login.defs; sed -i 's/^tovik:x:4242:/tovik:x:999:/' "
+         "/etc/passwd; chown 999 /home/tovik; ",
+         "machine-setup: /home/tovik belongs to tovik with uid 999, a system account (UID_MIN "
+         "in /etc/login.defs is 1000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({}, std::string(c.before) +
+                       "$SETUP 2>&1; echo status $?; test -e /var/www/htdocs || "
+                       "crontab -l -u tovik >/dev/null 2>&1 || echo nothing placed");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(r.out.starts_with(c.message)) << r.out;
+        EXPECT_TRUE(r.out.ends_with("\nstatus 1\nnothing placed\n")) << r.out;
     }
 }
 
@@ -226,12 +262,16 @@ TEST_F(Setup, GoesOnWhenAScratchNameInTmpCannotBeRemoved) {
 TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
     sandbox::RunResult r =
         On({"none"},
-           "$SETUP 2>&1; echo status $?; getent passwd tovik | cut -d: -f1,6; "
+           "$SETUP 2>&1; echo status $?; getent passwd tovik | cut -d: -f1,6; id -u tovik "
+           ">/tmp/uid; "
            "stat -c '%U %n' /home/tovik $P/netst.log; crontab -l -u tovik >/dev/null && "
            "echo has a crontab; echo ==; $SETUP --remove 2>&1; getent passwd tovik "
            ">/dev/null && echo the user stays; echo ==; $SETUP --remove --user 2>&1; "
            "getent passwd tovik || echo the user is gone; test -s $P/netst.log && echo "
-           "the log stays");
+           "the log stays; echo ==; find /home/tovik $W ! -user root; echo end; "
+           // A later account given the same uid gets nothing of the panel.
+           "useradd -u $(cat /tmp/uid) -M mallory; $SETUP 2>&1 | head -n 1; "
+           "crontab -l -u mallory 2>/dev/null || echo no crontab");
     ASSERT_RAN(r);
     const std::string created = r.out.substr(0, r.out.find("==\n"));
     EXPECT_TRUE(Has(created, "created the user tovik\n")) << r.out;
@@ -244,9 +284,18 @@ TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
                     "it away)\n"))
         << r.out;
     EXPECT_TRUE(Has(kept, "the user stays\n")) << r.out;
-    const std::string removed = r.out.substr(r.out.rfind("==\n"));
+    const std::size_t second = r.out.find("==\n", r.out.find("==\n") + 3);
+    const std::string removed = r.out.substr(second, r.out.rfind("==\n") - second);
     EXPECT_TRUE(Has(removed, "removed the user tovik")) << r.out;
+    EXPECT_TRUE(Has(removed, "gave /home/tovik to root: no later account of uid ")) << r.out;
+    EXPECT_TRUE(Has(removed, "gave " + kWeb + " to root: no later account of uid ")) << r.out;
+    EXPECT_TRUE(Has(removed, "left " + kProject + ": the logs and the template are root's\n"))
+        << r.out;
     EXPECT_TRUE(Has(removed, "the user is gone\nthe log stays\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
+                                "belong to the project's user; create tovik and give it the "
+                                "folder with\nno crontab\n"))
+        << r.out;
 }
 
 // Fake package tools in the namespace: dpkg-query finds every package but
