@@ -327,13 +327,13 @@ template)
     if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
     ;;
 mend)
-    # mend <file> <mode> <size> <checksum> <self|input>: a copy of the
-    # root-owned file, read by the user or handed over on standard input,
-    # renamed over it once it holds exactly the bytes root saw.
+    # mend <file> <mode> <size> <checksum>: a copy of the root-owned file,
+    # handed over on standard input, renamed over it once it holds exactly
+    # the bytes root saw.
     f=$1 mode=$2 size=$3 sum=$4
     tmp=$(mktemp "${f%/*}/.${f##*/}.XXXXXX")
     trap "rm -f \"\$tmp\"" EXIT
-    if [ "$5" = self ]; then cat <"$f" >"$tmp"; else cat >"$tmp"; fi
+    cat >"$tmp"
     [ "$(wc -c <"$tmp")" -eq "$size" ] && [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
         echo "machine-setup: $f changed while it was copied; run me again"
         exit 3
@@ -341,6 +341,14 @@ mend)
     chmod "$mode" "$tmp"
     mv -f -T "$tmp" "$f"
     echo "mended $f: it was root'"'"'s, left by a run as root; now it is $USER'"'"'s"
+    ;;
+unshared)
+    # unshared <file>: a file of the user at one of the names of the panel
+    # that any user could write (made under umask 000) keeps its mode but that.
+    f=$1
+    [ -f "$f" ] && [ ! -L "$f" ] || exit 0
+    chmod o-w -- "$f"
+    echo "made $f writable by $USER only (it was writable by every user)"
     ;;
 oldnames)
     t=$1
@@ -490,26 +498,49 @@ done
 as_user folders "$project" "$group" || exit 1
 shipped "$share/index.htm" | as_user template "$project/data/index.htm"
 
-# root_read <file>: the bytes of a file in one of the user's folders that the
-# user cannot read. The folder is entered without links on the way (pwd -P
-# must give its path back), the file opened without following a link and
-# without waiting on a FIFO.
-root_read() (
-    cd -P -- "${1%/*}" 2>/dev/null && [ "$(pwd -P)" = "${1%/*}" ] || exit 1
-    exec dd if="${1##*/}" iflag=nofollow,nonblock bs=65536 status=none
+# root_copy <file> <copy>: a file in one of the user's folders, read by root
+# into <copy> (a fresh file of root's), if it is a plain file of root's with
+# no other name. The folder is entered without links on the way (pwd -P must
+# give its path back); the file is opened once, without following a link and
+# without waiting on a FIFO, and checked, read and measured on that one
+# descriptor, so no file swapped in by name meanwhile is ever read. Prints
+# the copy's mode (the file's, less o+w and the set-id bits) and its size.
+# Exit status 4: the folder is reached through a link; other than 0: the
+# file is not (or no longer) what was checked.
+root_copy() (
+    cd -P -- "${1%/*}" 2>/dev/null && [ "$(pwd -P)" = "${1%/*}" ] || exit 4
+    exec perl -e '
+        use Fcntl qw(O_RDONLY O_NOFOLLOW O_NONBLOCK S_ISREG);
+        my ($name, $copy) = @ARGV;
+        sysopen(my $in, $name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) or exit 1;
+        my @st = stat($in) or exit 1;
+        S_ISREG($st[2]) && $st[4] == 0 && $st[3] == 1 or exit 2;
+        my ($data, $n) = ("", 0);
+        while ($n = sysread($in, $data, 65536, length $data)) {}
+        defined $n && length($data) == $st[7] or exit 3;
+        open(my $out, ">>", $copy) or exit 1;
+        binmode $out;
+        print $out $data and close $out or exit 1;
+        printf "%o %d\n", $st[2] & 0775, $st[7];
+    ' "${1##*/}" "$2"
 )
 
 # mend <file>: a file that a run as root left at one of the panel's names,
 # which the user's runs cannot write. Only a plain root-owned file with no
 # other link to it is mended; the user makes the copy and renames it over.
+# A file of the user's there that every user may write is made the user's
+# alone.
 mend() {
     f=$1
-    info=$(stat -c '%u:%g:%h:%a:%s:%F' -- "$f" 2>/dev/null) || return 0
-    IFS=: read -r fuid fgid links mode size kind <<EOF
+    info=$(stat -c '%u:%h:%a:%F' -- "$f" 2>/dev/null) || return 0
+    IFS=: read -r fuid links mode kind <<EOF
 $info
 EOF
     case $kind in regular*file) ;; *) return 0 ;; esac
-    [ "$fuid" -ne "$uid" ] || return 0
+    if [ "$fuid" -eq "$uid" ]; then
+        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" || true
+        return 0
+    fi
     if [ "$fuid" -ne 0 ]; then
         echo "left $f: it belongs to $(stat -c %U -- "$f") (uid $fuid), not to $user"
         return 0
@@ -518,19 +549,20 @@ EOF
         echo "left $f: root's, with $links names; remove it or give it to $user"
         return 0
     fi
-    if ! root_read "$f" >/dev/null 2>&1; then
+    copy=$(mktemp)
+    status=0
+    got=$(root_copy "$f" "$copy") || status=$?
+    if [ "$status" -eq 4 ]; then
         echo "left $f: root's, but its folder is reached through a link; give it to $user by hand"
-        return 0
-    fi
-    m=$((0$mode))
-    new=$(printf '%o' $((m & 0755)))
-    if [ $((m & 4)) -ne 0 ] || { [ $((m & 040)) -ne 0 ] && [ "$fgid" -eq "$gid" ]; }; then
-        sum=$(root_read "$f" | sha)
-        as_user mend "$f" "$new" "$size" "$sum" self </dev/null || true
+    elif [ "$status" -ne 0 ]; then
+        echo "left $f: it changed while it was checked; run me again"
     else
-        sum=$(root_read "$f" | sha)
-        root_read "$f" | as_user mend "$f" "$new" "$size" "$sum" input || true
+        read -r new size <<EOF
+$got
+EOF
+        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" || true
     fi
+    rm -f -- "$copy"
 }
 
 for f in netst.log tempst.log data/index.htm; do

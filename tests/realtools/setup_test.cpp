@@ -486,6 +486,78 @@ TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
         << r.out;
 }
 
+// Another name of a root-only file at a panel's name (a hard link, which
+// the user may make where fs.protected_hardlinks is 0), there from the
+// start or swapped in by name right after the setup looked at the file
+// there: root hands over nothing but the file it checked, and the user never
+// gets the root-only file's bytes.
+TEST_F(Setup, NeverHandsOverAFileSwappedInAfterTheCheck) {
+    // Stands in for stat: right after root's first look at the log, the log
+    // is replaced by a hard link to the root-only file (in /home: a hard
+    // link stays on one file system).
+    const std::string swap = R"SH(
+mkdir /usr/local/real; cp /usr/bin/stat /usr/local/real/
+cat >/usr/local/swap <<'EOF'
+#!/bin/sh
+/usr/local/real/stat "$@"
+status=$?
+if [ "$(id -u)" -eq 0 ] && [ ! -e /tmp/swapped ]; then
+    for a; do
+        case $a in
+        */netst.log) : >/tmp/swapped; rm -f "$a"; ln /home/moxbrel-secret "$a" ;;
+        esac
+    done
+fi
+exit $status
+EOF
+chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
+)SH";
+    sandbox::RunResult r =
+        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+               // As long as the log, so that no size tells them apart.
+               "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
+               "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+               "ln /home/moxbrel-secret $P/tempst.log; " +
+               swap +
+               "$SETUP 2>&1; echo status $?; test -e /tmp/swapped && echo swapped; "
+               "find /home /var/www /tmp -user tovik -type f -exec grep -l SECRET {} +; "
+               "stat -c '%U %a %h %n' $P/netst.log $P/tempst.log; echo end");
+    ASSERT_RAN(r);
+    EXPECT_FALSE(Has(r.out, "mended")) << r.out;
+    EXPECT_TRUE(Has(r.out, "left " + kProject + "/netst.log: it changed while it was checked; "
+                                                "run me again\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "left " + kProject + "/tempst.log: root's, with 3 names")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nswapped\nroot 600 3 " + kProject + "/netst.log\nroot 600 3 " +
+                               kProject + "/tempst.log\nend\n"))
+        << r.out;
+}
+
+// Files at the panel's names that every user may write (the first runs
+// made them under umask 000): a root run's is mended without o+w, its group
+// bits kept; the user's own loses o+w and keeps the rest.
+TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
+    sandbox::RunResult r =
+        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+               "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
+               "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
+               "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
+               "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
+               "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
+               "$P/netst.log $P/tempst.log");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "mended " + kProject + "/netst.log: it was root's")) << r.out;
+    for (const std::string& f : {kProject + "/tempst.log", kWeb + "/net1.bmp"})
+        EXPECT_TRUE(Has(r.out, "made " + f +
+                                   " writable by tovik only (it was writable by every user)\n"))
+            << f << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik 664 " + kProject + "/netst.log\ntovik 664 " +
+                               kProject + "/tempst.log\ntovik 644 " + kWeb + "/net1.bmp\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1797940000 5 6\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1797940000 40 30 35\n")) << r.out;
+}
+
 // Stands in for a tool that the user's steps run (bound over it in the
 // namespace), and looks as another process of the user's would at every
 // process of the user's from itself up: its session, its controlling
