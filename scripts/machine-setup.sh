@@ -10,7 +10,8 @@
 #
 # The setup:
 # - creates the user tovik when neither that user nor /home/tovik exists;
-#   the project's user is whoever owns /home/tovik;
+#   the project's user owns /home/tovik, and must be tovik, an ordinary
+#   account (a uid of UID_MIN in /etc/login.defs or more);
 # - installs the Debian packages the programs and the schedule need
 #   (net-tools, lm-sensors, cron) and says when no mail transfer agent is
 #   there to deliver cron's mail;
@@ -27,7 +28,8 @@
 # - last, runs one cycle of the schedule as the user, so the page is there.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
 # --remove takes away each of those that is still as placed, and of a
-# crontab the user changed since, the panel's lines only.
+# crontab the user changed since, the panel's lines only; --remove --user
+# hands what the removed user kept in /home/tovik and the web folder to root.
 #
 # Nothing run as the project's user ever holds root's terminal: each such
 # step gets a session of its own, its input from a file or a pipe and its
@@ -231,6 +233,13 @@ without_panel() {
     }' "$1" -
 }
 
+# drop_crontab <user>: what a user about to go kept of a crontab (its own
+# lines, once the panel's went) goes too, or it would outlive the account.
+drop_crontab() {
+    crontab -l -u "$1" >/dev/null 2>&1 || return 0
+    crontab -r -u "$1" && echo "removed the rest of the crontab of $1, who goes"
+}
+
 if [ "$remove" = yes ]; then
     [ -f "$placed" ] || {
         echo "Nothing to take away: $placed records nothing the setup placed."
@@ -303,8 +312,20 @@ if [ "$remove" = yes ]; then
                 echo "$kind $what $path" >>"$left"
             elif ! getent passwd "$path" >/dev/null; then
                 echo "gone already: the user $path"
-            elif deluser "$path" 2>&1 | clean; [ -z "$(getent passwd "$path")" ]; then
+            elif gone=$(id -u "$path") && drop_crontab "$path" && deluser "$path" 2>&1 | clean &&
+                [ -z "$(getent passwd "$path")" ]; then
                 echo "removed the user $path (its home folder stays)"
+                # What the user kept goes to root, so that a later account
+                # given the same uid gets nothing of it. Only the user's own
+                # files: another owner's hard link in the tree stays as it is.
+                for d in "$home" "$web"; do
+                    [ -d "$d" ] && [ ! -L "$d" ] || continue
+                    if chown -R -P --from="$gone" root:root -- "$d" 2>/dev/null; then
+                        echo "gave $d to root: no later account of uid $gone gets it"
+                    else
+                        echo "could not give all of $d to root: chown -R -P --from=$gone root:root $d"
+                    fi
+                done
             else
                 echo "kept the user $path: deluser failed"
                 echo "$kind $what $path" >>"$left"
@@ -319,7 +340,7 @@ if [ "$remove" = yes ]; then
         rmdir "$state" 2>/dev/null || true
     fi
     rm -f "$left"
-    [ ! -e "$project" ] || echo "left $project: the logs and the template are $name's"
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
     [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     exit 0
 fi
@@ -358,6 +379,22 @@ if [ "$uid" -eq 0 ]; then
 fi
 user=$(getent passwd "$uid" | cut -d: -f1)
 [ -n "$user" ] || fail "$home belongs to uid $uid, which has no account: create it, or chown $home"
+# Only the account named $name, an ordinary one, gets the panel: a folder
+# that came to belong to a system account (www-data) or to another name
+# (one that took over a removed user's uid) would get it the schedule and
+# the web folder.
+if [ "$user" != "$name" ]; then
+    if getent passwd "$name" >/dev/null; then
+        fail "$home belongs to $user (uid $uid), not to $name: give it to $name with
+    chown $name:$(id -gn "$name") $home"
+    fi
+    fail "$home belongs to $user (uid $uid), not to $name: create $name and give it the folder with
+    adduser --disabled-password --gecos '' --no-create-home $name && chown $name:$name $home"
+fi
+uid_min=$(awk '$1 == "UID_MIN" { v = $2 } END { print v }' /etc/login.defs 2>/dev/null || true)
+case $uid_min in "" | *[!0-9]*) uid_min=1000 ;; esac
+[ "$uid" -ge "$uid_min" ] ||
+    fail "$home belongs to $name with uid $uid, a system account (UID_MIN in /etc/login.defs is $uid_min): the panel runs as an ordinary user; give $name a uid of $uid_min or more (usermod -u)"
 group=$(getent group "$gid" | cut -d: -f1)
 group=${group:-$gid}
 
@@ -407,13 +444,13 @@ template)
     if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
     ;;
 mend)
-    # mend <file> <mode> <size> <checksum> <self|input>: a copy of the
-    # root-owned file, read by the user or handed over on standard input,
-    # renamed over it once it holds exactly the bytes root saw.
+    # mend <file> <mode> <size> <checksum>: a copy of the root-owned file,
+    # handed over on standard input, renamed over it once it holds exactly
+    # the bytes root saw.
     f=$1 mode=$2 size=$3 sum=$4
     tmp=$(mktemp "${f%/*}/.${f##*/}.XXXXXX")
     trap "rm -f \"\$tmp\"" EXIT
-    if [ "$5" = self ]; then cat <"$f" >"$tmp"; else cat >"$tmp"; fi
+    cat >"$tmp"
     [ "$(wc -c <"$tmp")" -eq "$size" ] && [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
         echo "machine-setup: $f changed while it was copied; run me again"
         exit 3
@@ -447,6 +484,14 @@ note: every temperature reading failed: /usr/local/bin/sensors reports none of
       /etc/sensors.d/moxbrel.conf (see "sensors -u" for what each chip reports).
 EOF
     fi
+    ;;
+unshared)
+    # unshared <file>: a file of the user at one of the names of the panel
+    # that any user could write (made under umask 000) keeps its mode but that.
+    f=$1
+    [ -f "$f" ] && [ ! -L "$f" ] || exit 0
+    chmod o-w -- "$f"
+    echo "made $f writable by $USER only (it was writable by every user)"
     ;;
 oldnames)
     t=$1
@@ -583,11 +628,16 @@ fi
 
 # The programs' scratch files in /tmp are made anew by every run. In sticky
 # /tmp one of another owner (left by a root run, or planted) cannot be
-# replaced: such a file, link or folder goes (rm never follows a link).
+# replaced: such a file, link or folder goes (rm never follows a link). The
+# programs go on beside one that stays, and so does the setup: another
+# user's folder that keeps filling, or holds a mount, never stops it here.
 for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.txt; do
-    if { [ -e "$f" ] || [ -L "$f" ]; } && [ "$(stat -c %u "$f")" -ne "$uid" ]; then
-        rm -rf --one-file-system -- "$f"
+    owner=$(stat -c %u -- "$f" 2>/dev/null) || continue
+    [ "$owner" -ne "$uid" ] || continue
+    if rm -rf --one-file-system -- "$f" 2>/dev/null; then
         echo "removed $f, left by another user"
+    else
+        echo "could not remove $f of uid $owner: the programs go on beside it; remove it by hand"
     fi
 done
 
@@ -595,26 +645,49 @@ done
 as_user folders "$project" "$group" || exit 1
 shipped "$share/index.htm" | as_user template "$project/data/index.htm"
 
-# root_read <file>: the bytes of a file in one of the user's folders that the
-# user cannot read. The folder is entered without links on the way (pwd -P
-# must give its path back), the file opened without following a link and
-# without waiting on a FIFO.
-root_read() (
-    cd -P -- "${1%/*}" 2>/dev/null && [ "$(pwd -P)" = "${1%/*}" ] || exit 1
-    exec dd if="${1##*/}" iflag=nofollow,nonblock bs=65536 status=none
+# root_copy <file> <copy>: a file in one of the user's folders, read by root
+# into <copy> (a fresh file of root's), if it is a plain file of root's with
+# no other name. The folder is entered without links on the way (pwd -P must
+# give its path back); the file is opened once, without following a link and
+# without waiting on a FIFO, and checked, read and measured on that one
+# descriptor, so no file swapped in by name meanwhile is ever read. Prints
+# the copy's mode (the file's, less o+w and the set-id bits) and its size.
+# Exit status 4: the folder is reached through a link; other than 0: the
+# file is not (or no longer) what was checked.
+root_copy() (
+    cd -P -- "${1%/*}" 2>/dev/null && [ "$(pwd -P)" = "${1%/*}" ] || exit 4
+    exec perl -e '
+        use Fcntl qw(O_RDONLY O_NOFOLLOW O_NONBLOCK S_ISREG);
+        my ($name, $copy) = @ARGV;
+        sysopen(my $in, $name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) or exit 1;
+        my @st = stat($in) or exit 1;
+        S_ISREG($st[2]) && $st[4] == 0 && $st[3] == 1 or exit 2;
+        my ($data, $n) = ("", 0);
+        while ($n = sysread($in, $data, 65536, length $data)) {}
+        defined $n && length($data) == $st[7] or exit 3;
+        open(my $out, ">>", $copy) or exit 1;
+        binmode $out;
+        print $out $data and close $out or exit 1;
+        printf "%o %d\n", $st[2] & 0775, $st[7];
+    ' "${1##*/}" "$2"
 )
 
 # mend <file>: a file that a run as root left at one of the panel's names,
 # which the user's runs cannot write. Only a plain root-owned file with no
 # other link to it is mended; the user makes the copy and renames it over.
+# A file of the user's there that every user may write is made the user's
+# alone.
 mend() {
     f=$1
-    info=$(stat -c '%u:%g:%h:%a:%s:%F' -- "$f" 2>/dev/null) || return 0
-    IFS=: read -r fuid fgid links mode size kind <<EOF
+    info=$(stat -c '%u:%h:%a:%F' -- "$f" 2>/dev/null) || return 0
+    IFS=: read -r fuid links mode kind <<EOF
 $info
 EOF
     case $kind in regular*file) ;; *) return 0 ;; esac
-    [ "$fuid" -ne "$uid" ] || return 0
+    if [ "$fuid" -eq "$uid" ]; then
+        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" || true
+        return 0
+    fi
     if [ "$fuid" -ne 0 ]; then
         echo "left $f: it belongs to $(stat -c %U -- "$f") (uid $fuid), not to $user"
         return 0
@@ -623,19 +696,20 @@ EOF
         echo "left $f: root's, with $links names; remove it or give it to $user"
         return 0
     fi
-    if ! root_read "$f" >/dev/null 2>&1; then
+    copy=$(mktemp)
+    status=0
+    got=$(root_copy "$f" "$copy") || status=$?
+    if [ "$status" -eq 4 ]; then
         echo "left $f: root's, but its folder is reached through a link; give it to $user by hand"
-        return 0
-    fi
-    m=$((0$mode))
-    new=$(printf '%o' $((m & 0755)))
-    if [ $((m & 4)) -ne 0 ] || { [ $((m & 040)) -ne 0 ] && [ "$fgid" -eq "$gid" ]; }; then
-        sum=$(root_read "$f" | sha)
-        as_user mend "$f" "$new" "$size" "$sum" self </dev/null || true
+    elif [ "$status" -ne 0 ]; then
+        echo "left $f: it changed while it was checked; run me again"
     else
-        sum=$(root_read "$f" | sha)
-        root_read "$f" | as_user mend "$f" "$new" "$size" "$sum" input || true
+        read -r new size <<EOF
+$got
+EOF
+        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" || true
     fi
+    rm -f -- "$copy"
 }
 
 for f in netst.log tempst.log data/index.htm; do

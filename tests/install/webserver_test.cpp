@@ -116,7 +116,12 @@ std::string PanelLocation() {
     const std::string folder = "alias " + kWeb + "/;";
     std::size_t at = location.find(folder);
     if (at == std::string::npos || location.find(folder, at + 1) != std::string::npos) return "";
-    return bare + "\n" + location.replace(at, folder.size(), "alias " + Path(kWeb) + "/;");
+    location.replace(at, folder.size(), "alias " + Path(kWeb) + "/;");
+    // Where nginx starts to look for links, moved along with the folder.
+    const std::string from = "from=" + kWeb + ";";
+    if ((at = location.find(from)) != std::string::npos)
+        location.replace(at, from.size(), "from=" + Path(kWeb) + ";");
+    return bare + "\n" + location;
 }
 
 int Connect(int port) {
@@ -313,6 +318,64 @@ TEST_F(WebServer, TheAddressWithoutItsLastSlashIsSentOnToThePage) {
     EXPECT_EQ(r.status, 301);
     EXPECT_EQ(r.Header("location"), "/moxbrel/");
     EXPECT_EQ(Get(port_, r.Header("location")).status, 200);
+}
+
+// The web folder is the user's, so the user may put links there: one to a
+// file the user could not show otherwise and one to the root folder. nginx
+// answers neither, and still serves the page beside them.
+TEST_F(WebServer, AnswersNoLinkTheUserPutInTheWebFolder) {
+    struct Link {
+        std::string name, target, request;
+    };
+    std::vector<Link> links = {
+        {"passwd.htm", "/etc/passwd", "/moxbrel/passwd.htm"},
+        {"root", "/", "/moxbrel/root/etc/passwd"},
+    };
+    // Run as root, nginx could read anything, and the test makes each link
+    // the user's, as the user would have made it; a file of root's only
+    // the web server's group may read is among the targets.
+    TempDir secret;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const std::string file = secret / "cfg";
+        sandbox::WriteFile(file, "SECRET\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        links.push_back({"cfg.htm", file, "/moxbrel/cfg.htm"});
+    }
+    for (const Link& l : links) {
+        SCOPED_TRACE(l.name);
+        const std::string at = Path(kWeb + "/" + l.name);
+        ASSERT_EQ(::symlink(l.target.c_str(), at.c_str()), 0);
+        if (root) {
+            ASSERT_EQ(::lchown(at.c_str(), 4242, 4243), 0);
+        }
+        Response r = Get(port_, l.request);
+        EXPECT_TRUE(r.status == 403 || r.status == 404) << l.request << ": " << r.status;
+        EXPECT_EQ(r.body.find("SECRET"), std::string::npos) << l.request;
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << l.request;
+    }
+    Response page = Get(port_, "/moxbrel/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, sandbox::ReadFile(Path(kWeb + "/index.htm")));
+}
+
+// A /var/www that is itself a link (to a bigger disk, say) is root's, and
+// the folder it leads to may belong to another account: the page and its
+// pictures are still served.
+TEST_F(WebServer, ServesThePageWhenAFolderAboveTheWebFolderIsALink) {
+    MOXBREL_NEED(::geteuid() == 0, "a link of another owner than its folder needs root");
+    const std::string www = Path("/var/www"), moved = Path("/var/www.disk");
+    ASSERT_EQ(::rename(www.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink("www.disk", www.c_str()), 0);
+    ASSERT_EQ(::chown(moved.c_str(), 4244, 4244), 0);
+    Response page = Get(port_, "/moxbrel/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, sandbox::ReadFile(Path(kWeb + "/index.htm")));
+    for (const Picture& pic : kPictures) {
+        Response r = Get(port_, std::string("/moxbrel/") + pic.file);
+        EXPECT_EQ(r.status, 200) << pic.file;
+        EXPECT_TRUE(r.body == sandbox::ReadFile(Path(kWeb + "/" + pic.file))) << pic.file;
+    }
 }
 
 // The schedule without --png publishes BMPs (net1.bmp and so on), which

@@ -182,17 +182,23 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
 TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
     const struct {
         const char* home;
+        const char* before;
         const char* message;
     } cases[] = {
-        {"root", "machine-setup: /home/tovik is owned by root"},
-        {"nohome", "machine-setup: /home/tovik is missing, though the user tovik exists"},
+        {"root", "", "machine-setup: /home/tovik is owned by root"},
+        {"nohome", "", "machine-setup: /home/tovik is missing, though the user tovik exists"},
+        // A system account would get the schedule and the web folder.
+        {"user", "chown www-data:www-data /home/tovik; ",
+         "machine-setup: /home/tovik belongs to www-data (uid 33), not to tovik: give it to "
+         "tovik with\n    chown tovik:tovik /home/tovik\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.home);
+        SCOPED_TRACE(c.message);
         // The command is the indented line of the message; run as printed,
         // the setup then goes through.
         sandbox::RunResult r =
             On({c.home},
+               std::string(c.before) +
                "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
                "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
                "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
@@ -206,15 +212,71 @@ TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
     }
 }
 
+// An account named tovik that is a system account (below UID_MIN of
+// /etc/login.defs, 1000 where it says nothing) is no panel's user.
+TEST_F(Setup, RefusesAUserBelowUidMin) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* message;
+    } cases[] = {
+        {"UID_MIN 5000", "sed -i 's/^UID_MIN.*/UID_MIN 5000/' /etc/login.defs; ",
+         "machine-setup: /home/tovik belongs to tovik with uid 4242, a system account (UID_MIN "
+         "in /etc/login.defs is 5000)"},
+        // usermod would refuse while a process of uid 4242 runs elsewhere.
+        {"no UID_MIN",
+         "sed -i '/^UID_MIN/d' /etc/login.defs; sed -i 's/^tovik:x:4242:/tovik:x:999:/' "
+         "/etc/passwd; chown 999 /home/tovik; ",
+         "machine-setup: /home/tovik belongs to tovik with uid 999, a system account (UID_MIN "
+         "in /etc/login.defs is 1000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({}, std::string(c.before) +
+                       "$SETUP 2>&1; echo status $?; test -e /var/www/htdocs || "
+                       "crontab -l -u tovik >/dev/null 2>&1 || echo nothing placed");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(r.out.starts_with(c.message)) << r.out;
+        EXPECT_TRUE(r.out.ends_with("\nstatus 1\nnothing placed\n")) << r.out;
+    }
+}
+
+// Another user's folder at a scratch name that root cannot remove (here it
+// holds a mount; a folder that keeps filling is another) stays, and the
+// setup still lays out the folders, installs the crontab and runs the cycle.
+TEST_F(Setup, GoesOnWhenAScratchNameInTmpCannotBeRemoved) {
+    sandbox::RunResult r =
+        On({}, "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
+               "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
+               "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
+               "grep -c netsampler");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out,
+                    "could not remove /tmp/collect.txt of uid 4244: the programs go on beside "
+                    "it; remove it by hand\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb +
+                               "/index.htm\n1\n"))
+        << r.out;
+}
+
 TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
     sandbox::RunResult r =
         On({"none"},
-           "$SETUP 2>&1; echo status $?; getent passwd tovik | cut -d: -f1,6; "
+           "$SETUP 2>&1; echo status $?; getent passwd tovik | cut -d: -f1,6; id -u tovik "
+           ">/tmp/uid; "
            "stat -c '%U %n' /home/tovik $P/netst.log; crontab -l -u tovik >/dev/null && "
            "echo has a crontab; echo ==; $SETUP --remove 2>&1; getent passwd tovik "
-           ">/dev/null && echo the user stays; echo ==; $SETUP --remove --user 2>&1; "
+           ">/dev/null && echo the user stays; echo ==; "
+           // A line of the user's own, which goes with the user.
+           "echo '0 3 * * * backup' | crontab -u tovik -; $SETUP --remove --user 2>&1; "
            "getent passwd tovik || echo the user is gone; test -s $P/netst.log && echo "
-           "the log stays");
+           "the log stays; test -e /var/spool/cron/crontabs/tovik && echo a crontab stays; "
+           "echo ==; find /home/tovik $W ! -user root; echo end; "
+           // A later account given the same uid gets nothing of the panel.
+           "useradd -u $(cat /tmp/uid) -M mallory; $SETUP 2>&1 | head -n 1; "
+           "crontab -l -u mallory 2>/dev/null || echo no crontab");
     ASSERT_RAN(r);
     const std::string created = r.out.substr(0, r.out.find("==\n"));
     EXPECT_TRUE(Has(created, "created the user tovik\n")) << r.out;
@@ -227,9 +289,20 @@ TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
                     "it away)\n"))
         << r.out;
     EXPECT_TRUE(Has(kept, "the user stays\n")) << r.out;
-    const std::string removed = r.out.substr(r.out.rfind("==\n"));
+    const std::size_t second = r.out.find("==\n", r.out.find("==\n") + 3);
+    const std::string removed = r.out.substr(second, r.out.rfind("==\n") - second);
+    EXPECT_TRUE(Has(removed, "removed the rest of the crontab of tovik, who goes\n")) << r.out;
     EXPECT_TRUE(Has(removed, "removed the user tovik")) << r.out;
+    EXPECT_FALSE(Has(removed, "a crontab stays")) << r.out;
+    EXPECT_TRUE(Has(removed, "gave /home/tovik to root: no later account of uid ")) << r.out;
+    EXPECT_TRUE(Has(removed, "gave " + kWeb + " to root: no later account of uid ")) << r.out;
+    EXPECT_TRUE(Has(removed, "left " + kProject + ": the logs and the template are root's\n"))
+        << r.out;
     EXPECT_TRUE(Has(removed, "the user is gone\nthe log stays\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
+                                "belong to the project's user; create tovik and give it the "
+                                "folder with\nno crontab\n"))
+        << r.out;
 }
 
 // Fake package tools in the namespace: dpkg-query finds every package but
@@ -418,6 +491,78 @@ TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nroot 600 /home/tovik/elsewhere/moxbrel/netst.log\n1797940000 5 6\n"))
         << r.out;
+}
+
+// Another name of a root-only file at a panel's name (a hard link, which
+// the user may make where fs.protected_hardlinks is 0), there from the
+// start or swapped in by name right after the setup looked at the file
+// there: root hands over nothing but the file it checked, and the user never
+// gets the root-only file's bytes.
+TEST_F(Setup, NeverHandsOverAFileSwappedInAfterTheCheck) {
+    // Stands in for stat: right after root's first look at the log, the log
+    // is replaced by a hard link to the root-only file (in /home: a hard
+    // link stays on one file system).
+    const std::string swap = R"SH(
+mkdir /usr/local/real; cp /usr/bin/stat /usr/local/real/
+cat >/usr/local/swap <<'EOF'
+#!/bin/sh
+/usr/local/real/stat "$@"
+status=$?
+if [ "$(id -u)" -eq 0 ] && [ ! -e /tmp/swapped ]; then
+    for a; do
+        case $a in
+        */netst.log) : >/tmp/swapped; rm -f "$a"; ln /home/moxbrel-secret "$a" ;;
+        esac
+    done
+fi
+exit $status
+EOF
+chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
+)SH";
+    sandbox::RunResult r =
+        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+               // As long as the log, so that no size tells them apart.
+               "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
+               "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+               "ln /home/moxbrel-secret $P/tempst.log; " +
+               swap +
+               "$SETUP 2>&1; echo status $?; test -e /tmp/swapped && echo swapped; "
+               "find /home /var/www /tmp -user tovik -type f -exec grep -l SECRET {} +; "
+               "stat -c '%U %a %h %n' $P/netst.log $P/tempst.log; echo end");
+    ASSERT_RAN(r);
+    EXPECT_FALSE(Has(r.out, "mended")) << r.out;
+    EXPECT_TRUE(Has(r.out, "left " + kProject + "/netst.log: it changed while it was checked; "
+                                                "run me again\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "left " + kProject + "/tempst.log: root's, with 3 names")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nswapped\nroot 600 3 " + kProject + "/netst.log\nroot 600 3 " +
+                               kProject + "/tempst.log\nend\n"))
+        << r.out;
+}
+
+// Files at the panel's names that every user may write (the first runs
+// made them under umask 000): a root run's is mended without o+w, its group
+// bits kept; the user's own loses o+w and keeps the rest.
+TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
+    sandbox::RunResult r =
+        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+               "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
+               "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
+               "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
+               "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
+               "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
+               "$P/netst.log $P/tempst.log");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "mended " + kProject + "/netst.log: it was root's")) << r.out;
+    for (const std::string& f : {kProject + "/tempst.log", kWeb + "/net1.bmp"})
+        EXPECT_TRUE(Has(r.out, "made " + f +
+                                   " writable by tovik only (it was writable by every user)\n"))
+            << f << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik 664 " + kProject + "/netst.log\ntovik 664 " +
+                               kProject + "/tempst.log\ntovik 644 " + kWeb + "/net1.bmp\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1797940000 5 6\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1797940000 40 30 35\n")) << r.out;
 }
 
 // Stands in for a tool that the user's steps run (bound over it in the
