@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -305,17 +306,15 @@ TEST_F(NetChart, ALongLogIsReadWithoutAnotherThread) {
     sandbox::WriteFile(Log(), log);
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"2"}}) {
         const int ran = WaitStatusWithoutThreads([&] {
-            launch::Child chart(sandbox::Program("netchart"), launch::Out::kCapture, 0,
-                                {args, ""});
+            launch::Child chart(sandbox::Program("netchart"), launch::Out::kCapture, 0, {args, ""});
             const launch::Outcome o = chart.Wait();
             if (o.signal != 0) return 128 + o.signal;
             return o.status == 0 && o.out.size() == 260454u && o.out.starts_with("BM") ? 0 : 1;
         });
         EXPECT_TRUE(WIFEXITED(ran)) << ran;
-        EXPECT_EQ(WEXITSTATUS(ran), 0) << args.size() << " parameters"
-                                       << (WEXITSTATUS(ran) == 128 + SIGSYS
-                                               ? ": netchart started a thread"
-                                               : "");
+        EXPECT_EQ(WEXITSTATUS(ran), 0)
+            << args.size() << " parameters"
+            << (WEXITSTATUS(ran) == 128 + SIGSYS ? ": netchart started a thread" : "");
     }
 }
 
