@@ -61,9 +61,8 @@ std::int64_t FileSize(File& file);
 // it has passed.
 void SeekTo(File& file, std::int64_t offset);
 
-// All `n` bytes at `offset` (pread, the file offset left alone, so that
-// threads may share the file); false when a read fails (errno tells) or the
-// file ends first (errno EIO).
+// All `n` bytes at `offset` (pread: the file offset is left alone); false
+// when a read fails (errno tells) or the file ends first (errno EIO).
 bool ReadAt(File& file, char* to, std::int64_t offset, std::size_t n);
 
 }  // namespace common

@@ -1,16 +1,31 @@
 // The sandboxed netchart run as a whole.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/layout.h"
 #include "netchart/chart.h"
 #include "netchart/traffic.h"
 #include "tests/netchart/chart_state.h"
+#include "tests/support/launch.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -226,6 +241,81 @@ TEST_F(NetChart, AnUnreadableLogEndsTheRunByTheFailureConvention) {
     sandbox::RunResult r = Chart();
     EXPECT_EQ(r.status, EISDIR);
     EXPECT_EQ(r.out, "Runtime error 21 at read " + Log() + "\n");
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kArch = 0;
+#endif
+
+// Runs `step` in a child process in which starting a thread kills the
+// process with SIGSYS (clone3 answers ENOSYS, so that the C library falls
+// back to clone, whose flags the filter can see); the child's wait status
+// comes back.
+int WaitStatusWithoutThreads(const std::function<int()>& step) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program = {static_cast<unsigned short>(std::size(code)), code};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(120);
+        int status = 121;
+        try {
+            status = step();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+// The run holds its signals for one thread, its only one: on a long log
+// too, read in many blocks, it starts no other.
+TEST_F(NetChart, ALongLogIsReadWithoutAnotherThread) {
+    MOXBREL_NEED(kArch != 0, "the thread check knows x86-64 and arm64 only");
+    // The check itself: a thread started under it ends the process.
+    const int started = WaitStatusWithoutThreads([] {
+        std::thread([] {}).join();
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(started) && WTERMSIG(started) == SIGSYS) << started;
+
+    // Over 16 MiB: 64 of the run's blocks and more.
+    std::string log;
+    for (std::int32_t i = 600'000; i > 0; --i)
+        log += std::to_string(kNow - 60 * i) + " 1234567890 987654321\n";
+    ASSERT_GE(log.size(), std::size_t{16} << 20);
+    sandbox::WriteFile(Log(), log);
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"2"}}) {
+        const int ran = WaitStatusWithoutThreads([&] {
+            launch::Child chart(sandbox::Program("netchart"), launch::Out::kCapture, 0, {args, ""});
+            const launch::Outcome o = chart.Wait();
+            if (o.signal != 0) return 128 + o.signal;
+            return o.status == 0 && o.out.size() == 260454u && o.out.starts_with("BM") ? 0 : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(ran)) << ran;
+        EXPECT_EQ(WEXITSTATUS(ran), 0)
+            << args.size() << " parameters"
+            << (WEXITSTATUS(ran) == 128 + SIGSYS ? ": netchart started a thread" : "");
+    }
 }
 
 }  // namespace

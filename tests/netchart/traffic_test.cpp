@@ -670,15 +670,13 @@ TEST(ReadTrafficSamples, ALongLogReadFromTheEndAtSmallBlocks) {
     }
 }
 
-// A log of 32 blocks or more is read in two parts at once: an older part
-// forward on a helper, sized by the length of the log's last lines, and the
-// newer backward. Lines whose length changes along the log make that size
-// wrong either way (the parts then overlap in the table, or leave a stretch
-// before the older part to read), a line too long for the helper makes it
-// give up, and a table smaller than the newer part leaves the older one
-// unused: the table must still hold what a forward reading keeps, and read
-// the counters again from the right lines.
-TEST(ReadTrafficSamples, ALogReadInTwoPartsKeepsWhatAForwardReadingKeeps) {
+// A log of many blocks read from its end: lines whose length changes along
+// the log (the spans then hold more or fewer lines than the room left above
+// the table's floor), a line longer than any sample's, and a CR LF at every
+// line end, so that some fall across the border of two blocks. The table
+// must hold what a forward reading keeps, and read the counters again from
+// the right lines.
+TEST(ReadTrafficSamples, ALogOfManyBlocksKeepsWhatAForwardReadingKeeps) {
     std::mt19937 random(20261224);
     auto lines = [](int from, int to, const std::string& counters) {
         std::string s;
@@ -697,10 +695,10 @@ TEST(ReadTrafficSamples, ALogReadInTwoPartsKeepsWhatAForwardReadingKeeps) {
          lines(0, 5000, short_counters) + lines(5000, 6000, long_counters)},
         {"long lines, short at the end",
          lines(0, 5000, long_counters) + lines(5000, 6000, short_counters)},
-        {"a line too long for the helper",
+        {"a line of 5,000 bytes",
          lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
              lines(2000, 6000, long_counters)},
-        {"a CR LF at every border", [&] {
+        {"a CR LF at every line end", [&] {
              std::string s = lines(0, 6000, " 12 34");
              for (std::size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += 2)
                  s.insert(at, 1, '\r');
@@ -712,7 +710,6 @@ TEST(ReadTrafficSamples, ALogReadInTwoPartsKeepsWhatAForwardReadingKeeps) {
         TempDir dir;
         sandbox::WriteFile(dir / "netst.log", c.log);
         for (std::size_t block : {64u, 1000u, 3000u}) {
-            ASSERT_GE(c.log.size(), 32 * block);
             for (std::int32_t capacity : {10, 700, 3000, 5500, 6000, 9000}) {
                 common::File f = common::File::OpenRead(dir / "netst.log");
                 netchart::ReadTrafficSamples(f, capacity, block);
