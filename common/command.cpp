@@ -35,6 +35,7 @@ extern "C" void OnChildEnd(int) {}
 // SIGCHLD stays blocked while a command runs and is let through only inside
 // the wait for its output (ppoll), where a handler that does nothing ends
 // the wait: no end slips by unseen between a look and a wait.
+// (Valid signals and storage of its own: the calls cannot fail.)
 class ChildEndHeld {
   public:
     ChildEndHeld() {
@@ -73,6 +74,13 @@ bool Ended(pid_t pid) {
     return info.si_pid == pid;
 }
 
+// A setting of the tool's start that cannot be made ends the run before
+// the tool starts: without it the tool would hold what the run holds (its
+// descriptors, its signal mask, its terminal), or start otherwise than said.
+void Arranged(int result, const std::string& capture_path) {
+    if (result != 0) IoFail(result, "spawn", capture_path);
+}
+
 void Reap(pid_t pid) {
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -108,10 +116,11 @@ class Pipe {
     static int Above2(int fd, const std::string& capture_path) {
         if (fd > STDERR_FILENO) return fd;
         int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
+        ::close(fd);  // a pipe end never written: nothing to lose
         if (moved < 0) IoFailErrno("pipe", capture_path);
         return moved;
     }
+    // A pipe's close loses nothing the run wrote: its result tells nothing.
     static void Close(int& fd) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -260,23 +269,27 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
     Pipe err(capture_path);
 
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write_end(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write_end(), STDERR_FILENO);
+    Arranged(posix_spawn_file_actions_init(&actions), capture_path);
+    Arranged(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+             capture_path);
+    Arranged(posix_spawn_file_actions_adddup2(&actions, out.write_end(), STDOUT_FILENO),
+             capture_path);
+    Arranged(posix_spawn_file_actions_adddup2(&actions, err.write_end(), STDERR_FILENO),
+             capture_path);
     // Nothing else the run was started with reaches the tool.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    Arranged(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), capture_path);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    Arranged(posix_spawnattr_init(&attr), capture_path);
     // A session of its own: a process group of its own, and no controlling
     // terminal that anything of the tool could reach.
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    Arranged(posix_spawnattr_setflags(
+                 &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+             capture_path);
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
+    Arranged(posix_spawnattr_setsigdefault(&attr, &all), capture_path);
+    Arranged(posix_spawnattr_setsigmask(&attr, &none), capture_path);
     char sh[] = "/bin/sh";
     char dash_c[] = "-c";
     std::string line = command_line;
@@ -290,6 +303,7 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
         started = posix_spawn(&pid, sh, &actions, &attr, argv, environ);
         if (started == 0) SetToolGroup(pid);
     }
+    // Freeing what was set up above cannot fail.
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     out.CloseWrite();
@@ -303,7 +317,7 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
             if (now < deadline) {
                 streams.Pump(deadline - now, child_end.wait_mask());
             } else if (!terminated) {
-                ::kill(-pid, SIGTERM);
+                ::kill(-pid, SIGTERM);  // the unreaped shell keeps the group there
                 terminated = true;
                 deadline = now + kCommandGrace;
             } else {
@@ -312,7 +326,7 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
         }
         // Whatever of the group is left once the shell has ended (a child
         // it started in the background) or the grace has passed.
-        ::kill(-pid, SIGKILL);
+        ::kill(-pid, SIGKILL);  // ESRCH, a group already gone, is as good
         SetToolGroup(0);
         Reap(pid);
     }

@@ -296,4 +296,96 @@ TEST(SamplerFaults, ACaptureOnAFullDiskEndsTheRunAndNothingIsWritten) {
     }
 }
 
+// A setting of the tool's start that cannot be made (its descriptors closed,
+// its input, its signals, its session) ends the run by the convention,
+// naming the capture, before the tool starts: a tool started without it
+// would hold the run's descriptors or signal mask. Each call is made to
+// fail in turn by a preloaded stand-in, with an error of its own.
+TEST(SamplerFaults, AToolStartThatCannotBeArrangedEndsTheRunBeforeTheTool) {
+    struct Program {
+        std::string name;
+        std::string tool;
+        std::string capture;  // the first capture of the run
+        std::string output;   // what must stay as it was
+    };
+    const Program programs[] = {
+        {"netsampler", "/fakebin/ifconfig", "/tmp/mxntmp", kProject + "/netst.log"},
+        {"tempsampler", "/usr/local/bin/sensors", "/tmp/tempst.tmp", kProject + "/tempst.log"},
+        {"statuspage", "/fakebin/ps", "/tmp/mxptmp", faults_setup::kPage},
+    };
+    struct Call {
+        std::string name;
+        int error;  // 0: nothing fails, and the run goes as always
+    };
+    const Call calls[] = {
+        {"none", 0},
+        {"posix_spawn_file_actions_init", 12},
+        {"posix_spawn_file_actions_addopen", 24},
+        {"posix_spawn_file_actions_adddup2", 9},
+        {"posix_spawn_file_actions_addclosefrom_np", 22},
+        {"posix_spawnattr_init", 12},
+        {"posix_spawnattr_setflags", 95},
+        {"posix_spawnattr_setsigdefault", 38},
+        {"posix_spawnattr_setsigmask", 14},
+    };
+    for (const Program& p : programs) {
+        for (const Call& c : calls) {
+            SCOPED_TRACE(p.name + " with " + c.name + " failing");
+            faults_setup::Lay();
+            std::string started = sandbox::Path("/tool.started");
+            std::string report = sandbox::ReadFile(sandbox::Path(p.tool));
+            sandbox::WriteScript(sandbox::Path(p.tool), "touch '" + started + "'\n" + report);
+            std::string output = sandbox::Path(p.output);
+            sandbox::WriteFile(output, "kept\n");
+            TempDir out;
+            std::string command = "MOXBREL_FAIL_CALL=" + c.name +
+                                  " MOXBREL_FAIL_ERROR=" + std::to_string(c.error) +
+                                  " LD_PRELOAD='" MOXBREL_SPAWNFAIL "' PATH='" +
+                                  sandbox::FakeBin() + ":/usr/bin:/bin' TZ=UTC '" +
+                                  sandbox::Program(p.name) + "' < /dev/null > '" + out / "out" +
+                                  "' 2>&1; echo $? > '" + out / "status" + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            EXPECT_EQ(sandbox::ReadFile(out / "status"), std::to_string(c.error) + "\n");
+            EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+            if (c.error == 0) {
+                EXPECT_EQ(sandbox::ReadFile(out / "out"), "");
+                EXPECT_TRUE(fs::exists(started)) << "the tool never ran";
+                EXPECT_NE(sandbox::ReadFile(output), "kept\n");
+                continue;
+            }
+            EXPECT_EQ(sandbox::ReadFile(out / "out"), "Runtime error " + std::to_string(c.error) +
+                                                          " at spawn " +
+                                                          sandbox::Path(p.capture) + "\n");
+            EXPECT_FALSE(fs::exists(started)) << "the tool ran all the same";
+            EXPECT_EQ(sandbox::ReadFile(output), "kept\n");
+        }
+    }
+}
+
+// A tool that cannot be started at all (no process left for the user, say)
+// leaves an empty capture, as a tool that fails does: the sampler logs -1
+// for what it could not read and the run ends as usual.
+TEST(SamplerFaults, AToolThatCannotBeStartedLeavesAnEmptyCapture) {
+    for (const SamplerKind& s : kSamplers) {
+        SCOPED_TRACE(s.program);
+        sandbox::Reset();
+        std::string started = sandbox::Path("/tool.started");
+        Tool(s, "touch '" + started + "'; " + s.good_report);
+        TempDir out;
+        std::string command = "MOXBREL_FAIL_CALL=posix_spawn MOXBREL_FAIL_ERROR=11 LD_PRELOAD='"
+                              MOXBREL_SPAWNFAIL "' PATH='" + sandbox::FakeBin() +
+                              ":/usr/bin:/bin' TZ=UTC '" + sandbox::Program(s.program) +
+                              "' < /dev/null > '" + out / "out" + "' 2>&1; echo $? > '" +
+                              out / "status" + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(sandbox::ReadFile(out / "status"), "0\n");
+        EXPECT_EQ(sandbox::ReadFile(out / "out"), "");
+        EXPECT_FALSE(fs::exists(started)) << "the tool ran all the same";
+        std::string fields = s.program == "netsampler" ? " -1 -1" : " -1 -1 -1";
+        std::string log = sandbox::ReadFile(sandbox::Path(kProject + s.log));
+        EXPECT_TRUE(std::regex_match(log, std::regex("[0-9]{10}" + fields + "\n"))) << log;
+        EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
