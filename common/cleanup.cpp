@@ -34,6 +34,8 @@ volatile std::sig_atomic_t tool_group = 0;
 
 // kTerminating and the real-time signals, whose number the C library
 // tells only at run time (it keeps the lowest few for itself).
+// The sigset and sigaction calls of this file are handed valid signals and
+// their own storage only, where they cannot fail: their results go unread.
 sigset_t TerminatingSet() {
     sigset_t set;
     sigemptyset(&set);
@@ -44,6 +46,7 @@ sigset_t TerminatingSet() {
     return set;
 }
 
+// An internal error on the way to abort: best effort.
 void Say(std::string_view text) {
     WriteFully(STDERR_FILENO, text);
 }
@@ -108,7 +111,7 @@ void RemoveOnFailure(std::string_view path) {
         Say(pending_path);
         Say(" is pending\n");
         UndoPending();
-        ::unlink(std::string(path).c_str());
+        ::unlink(std::string(path).c_str());  // best effort on the way to abort
         std::abort();
     }
     if (path.size() >= sizeof pending_path) {
@@ -129,6 +132,7 @@ void SetToolGroup(pid_t group) {
     tool_group = group;
 }
 
+// Best effort, on the way out: nothing is left to report a failure to.
 void UndoPending() {
     if (path_pending) ::unlink(pending_path);
     if (tool_group > 0) ::kill(-tool_group, SIGKILL);

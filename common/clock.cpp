@@ -6,7 +6,7 @@ namespace common {
 
 std::int32_t EpochSeconds() {
     struct timeval tv;
-    ::gettimeofday(&tv, nullptr);
+    ::gettimeofday(&tv, nullptr);  // fails only on a bad pointer
     return static_cast<std::int32_t>(tv.tv_sec);
 }
 

@@ -35,7 +35,7 @@ int OpenRegular(const std::string& path, int flags, mode_t mode) {
     else if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_ACCMODE) != 0)
         err = errno;
     if (err == 0) return fd;
-    ::close(fd);
+    ::close(fd);  // opened for reading only: the error to report is err
     errno = err;
     return -1;
 }

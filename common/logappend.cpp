@@ -48,7 +48,7 @@ void LockForMending(const File& log) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (::fcntl(log.fd(), F_SETLK, &lock) == 0) return;
         if (errno != EACCES && errno != EAGAIN && errno != EINTR) return;
-        ::nanosleep(&pause, nullptr);
+        ::nanosleep(&pause, nullptr);  // a pause cut short only tries again sooner
     }
 }
 

@@ -66,6 +66,7 @@ ReplacementFile::~ReplacementFile() {
     if (committed_) return;
     file_ = File();
     SignalsHeld held;
+    // Best effort: the run is already on its way out, by a failure of its own.
     ::unlink(temp_path_.c_str());
     ForgetRemoval();
 }
@@ -82,6 +83,8 @@ File ReplacementFile::Share() {
     if (::lseek(file_.fd(), 0, SEEK_SET) != 0) IoFailErrno("seek", path_);
     {
         SignalsHeld held;
+        // A name another user holds: the fresh file goes, best effort, and
+        // stays the run's alone through the descriptor either way.
         if (::rename(temp_path_.c_str(), path_.c_str()) != 0) ::unlink(temp_path_.c_str());
         committed_ = true;
         ForgetRemoval();
