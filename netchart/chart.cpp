@@ -45,7 +45,7 @@ void DrawSeriesStep(int column, std::int32_t height, std::int16_t& prev, Colour 
 void ClearTrafficChart() {
     int grid_step = TrafficColumnMinutes == 1 ? 15 : 8;
     for (int column = 0; column < kChartWidth; ++column) {
-        Colour c = column % grid_step == 0 ? GridColour : 0;
+        Colour c = column % grid_step == 0 ? kGridColour : 0;
         for (Colour& pixel : TrafficChart[column])
             pixel = c;
     }
@@ -53,8 +53,8 @@ void ClearTrafficChart() {
 
 void DrawTrafficBands() {
     for (int c = 0; c < kColumns; ++c) {
-        if (ColumnMarks[c] == ColumnMark::LinkDown) FillBelow(c, kBandTop, LinkDownColour);
-        if (ColumnMarks[c] == ColumnMark::NoData) FillBelow(c, kBandTop, NoDataColour);
+        if (ColumnMarks[c] == ColumnMark::LinkDown) FillBelow(c, kBandTop, kLinkDownColour);
+        if (ColumnMarks[c] == ColumnMark::NoData) FillBelow(c, kBandTop, kNoDataColour);
     }
 }
 
@@ -82,8 +82,8 @@ void DrawTrafficSeries() {
             prev_tx = 0;
             continue;
         }
-        DrawSeriesStep(c, pair.Transmit, prev_tx, TxColour);
-        DrawSeriesStep(c, pair.Receive, prev_rx, RxColour);
+        DrawSeriesStep(c, pair.Transmit, prev_tx, kTxColour);
+        DrawSeriesStep(c, pair.Receive, prev_rx, kRxColour);
     }
 }
 
@@ -101,7 +101,7 @@ void ComposeTrafficFrame() {
     // the corners, the one part that changes, are blended one by one.
     const auto ring = [](int x, int y, double shade) {
         TrafficFrame[x][y] = 0;
-        BlendFramePixel(x, y, BorderColour, shade);
+        BlendFramePixel(x, y, kBorderColour, shade);
         return TrafficFrame[x][y];
     };
     constexpr int kBand = 2 * kFrameMargin;  // where EdgeWeight is not kOffEdge
@@ -112,10 +112,10 @@ void ComposeTrafficFrame() {
             const double shade =
                 BorderShade(EdgeWeight(x, kFrameWidth), EdgeWeight(y, kFrameHeight));
             if (x >= kFrameMargin && y >= kFrameMargin) {
-                BlendFramePixel(x, y, BorderColour, shade);
-                BlendFramePixel(kRight - x, y, BorderColour, shade);
-                BlendFramePixel(x, kBottom - y, BorderColour, shade);
-                BlendFramePixel(kRight - x, kBottom - y, BorderColour, shade);
+                BlendFramePixel(x, y, kBorderColour, shade);
+                BlendFramePixel(kRight - x, y, kBorderColour, shade);
+                BlendFramePixel(x, kBottom - y, kBorderColour, shade);
+                BlendFramePixel(kRight - x, kBottom - y, kBorderColour, shade);
                 continue;
             }
             const Colour c = ring(x, y, shade);

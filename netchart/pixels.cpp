@@ -55,12 +55,12 @@ void BlendFramePixel(int x, int y, Colour c, double w) {
 
 void SolidGridRow(int row) {
     for (int column = 0; column < kChartWidth; ++column)
-        SetChartPixel(column, row, GridColour);
+        SetChartPixel(column, row, kGridColour);
 }
 
 void DashedGridRow(int row) {
     for (int column = 0; column < kChartWidth; ++column)
-        if (column % 5 < 2) SetChartPixel(column, row, GridColour);
+        if (column % 5 < 2) SetChartPixel(column, row, kGridColour);
 }
 
 void FillBelow(int column, int fromRow, Colour c) {

@@ -12,12 +12,12 @@ namespace netchart {
 
 using Colour = std::uint32_t;
 
-inline constexpr Colour GridColour = 0x00505050;
-inline constexpr Colour TxColour = 0x60DA6352;
-inline constexpr Colour RxColour = 0x6060DA3B;
-inline constexpr Colour NoDataColour = 0x7FFFC08F;
-inline constexpr Colour LinkDownColour = 0x7F3266FF;
-inline constexpr Colour BorderColour = 0x00538FCC;
+inline constexpr Colour kGridColour = 0x00505050;
+inline constexpr Colour kTxColour = 0x60DA6352;
+inline constexpr Colour kRxColour = 0x6060DA3B;
+inline constexpr Colour kNoDataColour = 0x7FFFC08F;
+inline constexpr Colour kLinkDownColour = 0x7F3266FF;
+inline constexpr Colour kBorderColour = 0x00538FCC;
 
 inline constexpr int kChartWidth = 600;
 inline constexpr int kChartHeight = 120;

@@ -29,7 +29,7 @@ TEST(ClearTrafficChart, DrawsAGridLineEveryQuarterHourOrEveryTwoHours) {
         int step = minutes == 1 ? 15 : 8;
         int lines = 0;
         for (int c = 0; c < kChartWidth; ++c) {
-            Colour expected = c % step == 0 ? GridColour : 0;
+            Colour expected = c % step == 0 ? kGridColour : 0;
             lines += c % step == 0;
             for (int r = 0; r < kChartHeight; ++r)
                 ASSERT_EQ(TrafficChart[c][r], expected) << c << ',' << r;
@@ -45,7 +45,7 @@ void ReadScaleRows(std::set<int>& solid, std::set<int>& dashed) {
         int lit = 0;
         bool pattern = true;
         for (int c = 0; c < kChartWidth; ++c) {
-            bool on = TrafficChart[c][r] == GridColour;
+            bool on = TrafficChart[c][r] == kGridColour;
             lit += on;
             if (on != (c % 5 < 2)) pattern = false;
         }
@@ -129,8 +129,8 @@ TEST_F(Drawing, ALevelLineReplacesItsTopPixel) {
     ColumnTraffic[3] = {0, 50};
     ColumnTraffic[4] = {0, 50};
     DrawTrafficSeries();
-    EXPECT_EQ(TrafficChart[1][119], RxColour);  // with its opacity byte
-    EXPECT_EQ(TrafficChart[4][69], TxColour);
+    EXPECT_EQ(TrafficChart[1][119], kRxColour);  // with its opacity byte
+    EXPECT_EQ(TrafficChart[4][69], kTxColour);
     EXPECT_EQ(TrafficChart[4][68], 0x123456u);
     EXPECT_EQ(TrafficChart[4][70], 0x5D4555u);  // the fill below, at weight 0x60 / 255
 }
@@ -138,8 +138,8 @@ TEST_F(Drawing, ALevelLineReplacesItsTopPixel) {
 // What every column of an empty log shows: the grid, the no-data band and
 // the base line.
 Colour EmptyChartPixel(int c, int r) {
-    Colour base = c % 15 == 0 ? GridColour : 0;
-    if (r == 119) return GridColour;
+    Colour base = c % 15 == 0 ? kGridColour : 0;
+    if (r == 119) return kGridColour;
     if (r >= 100) return base ? 0xA7886F : 0x7F6047;
     return base;
 }
@@ -170,7 +170,7 @@ void ExpectBorderSides() {
     }
     for (int x : {0, 619})
         for (int y : {0, 139})
-            EXPECT_EQ(TrafficFrame[x][y], BorderColour);
+            EXPECT_EQ(TrafficFrame[x][y], kBorderColour);
 }
 
 TEST_F(Drawing, ALogWithoutSamplesShowsNoDataEverywhere) {
@@ -194,8 +194,8 @@ TEST_F(Drawing, ALogWithoutSamplesShowsNoDataEverywhere) {
         EXPECT_EQ(TrafficFrame[10][y], 0x505A64u) << y;  // the grid line at weight 0.16
         EXPECT_EQ(TrafficFrame[11][y], 0x070B10u) << y;  // black at weight 0.08
     }
-    EXPECT_EQ(TrafficFrame[10][25], GridColour);
-    EXPECT_EQ(TrafficFrame[10][70], GridColour);
+    EXPECT_EQ(TrafficFrame[10][25], kGridColour);
+    EXPECT_EQ(TrafficFrame[10][70], kGridColour);
     EXPECT_EQ(TrafficFrame[12][70], 0u);
 
     auto header = bitmap::BitmapHeader(620, 140);
@@ -225,7 +225,7 @@ TEST_F(Drawing, SteadyTrafficFillsEveryColumnAlike) {
             // Receive fill over black or a grid line; below the transmit
             // top pixel, both fills.
             bool grid = r == 119 || c % 15 == 0;
-            Colour expected = r == 0     ? RxColour
+            Colour expected = r == 0     ? kRxColour
                               : r < 107  ? (grid ? 0x568448 : 0x245216)
                               : r == 107 ? 0xAC9049
                                          : (grid ? 0x768849 : 0x576929);
@@ -253,7 +253,7 @@ TEST_F(Drawing, QuarterHourColumnsDrawTheSameLogAsOneNarrowBurst) {
     }
     EXPECT_EQ(ColumnTraffic[599].Receive, 119);
     EXPECT_EQ(ColumnTraffic[599].Transmit, 12);
-    EXPECT_EQ(TrafficChart[8][50], GridColour);
+    EXPECT_EQ(TrafficChart[8][50], kGridColour);
     EXPECT_EQ(TrafficChart[15][50], 0u);
 }
 

@@ -67,7 +67,7 @@ TEST(ScaleColour, RoundsEachByteHalfToEvenAndDropsTheOpacity) {
 }
 
 TEST(SplitColour, GivesOpacityAndColourBytes) {
-    ColourParts p = SplitColour(TxColour);
+    ColourParts p = SplitColour(kTxColour);
     EXPECT_EQ(p.Opacity, 0x60);
     EXPECT_EQ(p.Red, 0xDA);
     EXPECT_EQ(p.Green, 0x63);
@@ -93,14 +93,14 @@ class ChartArea : public ::testing::Test {
 
 TEST(BlendChartPixel, GivesTheChartsColours) {
     const BlendCase cases[] = {
-        {"no-data band", 0, NoDataColour, FillWeight(NoDataColour), 0x7F6047},
-        {"link-down band", 0, LinkDownColour, FillWeight(LinkDownColour), 0x19337F},
-        {"no-data band on a grid line", GridColour, NoDataColour, FillWeight(NoDataColour),
+        {"no-data band", 0, kNoDataColour, FillWeight(kNoDataColour), 0x7F6047},
+        {"link-down band", 0, kLinkDownColour, FillWeight(kLinkDownColour), 0x19337F},
+        {"no-data band on a grid line", kGridColour, kNoDataColour, FillWeight(kNoDataColour),
          0xA7886F},
-        {"receive fill", 0, RxColour, FillWeight(RxColour), 0x245216},
-        {"transmit fill", 0, TxColour, FillWeight(TxColour), 0x52251F},
-        {"full weight", 0x123456, RxColour, 1.0, 0x60DA3B},
-        {"no weight drops the opacity of the pixel", TxColour, RxColour, 0.0, 0xDA6352},
+        {"receive fill", 0, kRxColour, FillWeight(kRxColour), 0x245216},
+        {"transmit fill", 0, kTxColour, FillWeight(kTxColour), 0x52251F},
+        {"full weight", 0x123456, kRxColour, 1.0, 0x60DA3B},
+        {"no weight drops the opacity of the pixel", kTxColour, kRxColour, 0.0, 0xDA6352},
         {"weight above 1 is not clamped", 0x102030, 0x204060, 1.5, 0x306090},
     };
     for (const BlendCase& c : cases) {
@@ -124,23 +124,23 @@ TEST_F(ChartArea, OutsideItNothingHappens) {
     for (const auto& column : TrafficFrame)
         for (Colour pixel : column)
             ASSERT_EQ(pixel, 0u);
-    SetChartPixel(599, 119, TxColour);
-    EXPECT_EQ(TrafficChart[599][119], TxColour);  // stored whole, opacity and all
+    SetChartPixel(599, 119, kTxColour);
+    EXPECT_EQ(TrafficChart[599][119], kTxColour);  // stored whole, opacity and all
 }
 
 TEST_F(ChartArea, ASolidGridRowFillsTheRowAndADashedOneTwoOfEveryFive) {
     SolidGridRow(3);
     DashedGridRow(7);
     for (int c = 0; c < kChartWidth; ++c) {
-        EXPECT_EQ(TrafficChart[c][3], GridColour);
-        EXPECT_EQ(TrafficChart[c][7], c % 5 < 2 ? GridColour : 0u) << c;
+        EXPECT_EQ(TrafficChart[c][3], kGridColour);
+        EXPECT_EQ(TrafficChart[c][7], c % 5 < 2 ? kGridColour : 0u) << c;
         EXPECT_EQ(TrafficChart[c][5], 0u);
     }
 }
 
 TEST_F(ChartArea, FillBelowBlendsFromTheRowToTheBottom) {
-    FillBelow(2, 117, RxColour);
-    FillBelow(3, 120, RxColour);
+    FillBelow(2, 117, kRxColour);
+    FillBelow(3, 120, kRxColour);
     for (int r = 0; r < kChartHeight; ++r) {
         EXPECT_EQ(TrafficChart[2][r], r >= 117 ? 0x245216u : 0u) << r;
         EXPECT_EQ(TrafficChart[3][r], 0u) << r;
