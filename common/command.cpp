@@ -331,7 +331,7 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
         Reap(pid);
     }
     streams.Drain();
-    return capture.Share();
+    return capture.PutInPlaceAndReadBack();
 }
 
 std::string ShellWord(const std::string& path) {

@@ -29,8 +29,9 @@ inline constexpr std::chrono::milliseconds kCommandGrace = std::chrono::seconds(
 // holds whatever the command wrote until then, as if it had ended there.
 //
 // The capture is then put at `capture_path` for others to look at, where
-// that name can be taken (see ReplacementFile::Share); the run reads it only
-// from the file returned, open at its start, which is its own either way.
+// that name can be taken (see ReplacementFile::PutInPlaceAndReadBack); the
+// run reads it only from the file returned, open at its start, which is its
+// own either way.
 File CaptureCommand(const std::string& command_line, const std::string& capture_path,
                     std::chrono::milliseconds limit = kCommandLimit);
 

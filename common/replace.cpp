@@ -49,7 +49,8 @@ ReplacementFile::ReplacementFile(std::string path, Bits bits) : path_(std::move(
     for (int attempt = 0;; ++attempt) {
         temp_path_ = TempNameFor(path_, random);
         SignalsHeld held;
-        // Open for reading too, for a run that reads back what it wrote (Share).
+        // Open for reading too, for a run that reads back what it wrote
+        // (PutInPlaceAndReadBack).
         int fd =
             ::open(temp_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -79,7 +80,7 @@ void ReplacementFile::Commit() {
     ForgetRemoval();
 }
 
-File ReplacementFile::Share() {
+File ReplacementFile::PutInPlaceAndReadBack() {
     if (::lseek(file_.fd(), 0, SEEK_SET) != 0) IoFailErrno("seek", path_);
     {
         SignalsHeld held;

@@ -43,7 +43,7 @@ class ReplacementFile {
     // open for reading from its start under the fixed name. Others find the
     // file at the fixed name as a courtesy; the run itself never reads it
     // from there, where it may have been replaced meanwhile.
-    File Share();
+    File PutInPlaceAndReadBack();
 
   private:
     std::string path_;

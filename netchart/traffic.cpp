@@ -16,7 +16,7 @@ std::int32_t TrafficColumnSeconds = 60;
 namespace {
 
 // The sample's index, or LinkDownSample when it records a failed reading.
-std::int32_t Found(std::int32_t i) {
+std::int32_t UnlessLinkDown(std::int32_t i) {
     return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
 }
 
@@ -65,8 +65,8 @@ std::int32_t FindTrafficSample(std::int64_t moment) {
     const std::int64_t first_stamp = TrafficStampAt(0);
     const std::int64_t last_stamp = TrafficStampAt(last);
     if (first_stamp - s > moment || last_stamp + s < moment) return NoSampleNear;
-    if (moment < first_stamp) return Found(0);
-    if (last_stamp < moment) return Found(last);
+    if (moment < first_stamp) return UnlessLinkDown(0);
+    if (last_stamp < moment) return UnlessLinkDown(last);
 
     std::int32_t lo = 0;
     std::int32_t hi = last;
@@ -81,7 +81,7 @@ std::int32_t FindTrafficSample(std::int64_t moment) {
     std::int64_t to_lo = Distance(moment, TrafficStampAt(lo));
     std::int32_t nearest = to_hi <= to_lo ? hi : lo;  // a tie goes to the later sample
     if ((nearest == hi ? to_hi : to_lo) > s) return NoSampleNear;
-    return Found(nearest);
+    return UnlessLinkDown(nearest);
 }
 
 }  // namespace netchart

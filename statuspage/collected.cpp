@@ -57,7 +57,7 @@ common::File OwnCollected;
 void WriteCollected() {
     common::ReplacementFile file(paths::kCollected);
     file.file().WriteAll(CollectedText());
-    OwnCollected = file.Share();
+    OwnCollected = file.PutInPlaceAndReadBack();
 }
 
 PChain LoadCollected(const std::string& file_name) {
