@@ -1,7 +1,8 @@
 // The sample table: the stamps of the newest accepted lines of the log, and
-// the way back to their counters. A chart looks up at most 1,202 samples, so
-// the table keeps only what the halving search needs, the stamp, and reads
-// the counters of a sample again when they are asked for.
+// the way back to their counters. A chart reads the counters of at most 601
+// samples (those nearest the 601 edges of its 600 columns), so the table
+// keeps only what the halving search needs, the stamp, and reads the
+// counters of a sample again when they are asked for.
 //
 // The log is read from its end (common/backward.h) and only until the table
 // is full, so a run costs the same however old the log is; the lines of a
@@ -30,25 +31,25 @@ std::int32_t TrafficSampleCount = 0;
 namespace {
 
 // The table is filled from its end: the samples lie at positions First to
-// kTrafficCapacity - 1, oldest first. For every kBlock-th position (and for
+// kTrafficCapacity - 1, oldest first. For every kGroup-th position (and for
 // First) a place in the log is kept from which the counters are read again,
-// a block of samples at a time: the offset of an accepted line a little
+// a group of kGroup samples at a time: the offset of an accepted line a little
 // before it, and how many accepted lines to pass from there.
-constexpr std::int64_t kBlock = 64;
-constexpr std::int64_t kCheckpoints = kTrafficCapacity / kBlock + 1;
+constexpr std::int64_t kGroup = 64;
+constexpr std::int64_t kCheckpoints = kTrafficCapacity / kGroup + 1;
 
-// The offset times kBlock plus the lines to pass, in one word: the table
+// The offset times kGroup plus the lines to pass, in one word: the table
 // of them is walked by every run.
 using Checkpoint = std::int64_t;
 constexpr Checkpoint MakeCheckpoint(std::int64_t offset, std::int64_t pass) {
-    return offset * kBlock + pass;
+    return offset * kGroup + pass;
 }
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
 std::int32_t* Stamps = nullptr;  // kTrafficCapacity slots
 std::int32_t First = kTrafficCapacity;
-// By position / kBlock: for the block's first position, or First in its block.
+// By position / kGroup: for the group's first position, or First in its group.
 Checkpoint Checkpoints[kCheckpoints];
 common::File Log;
 // A log that cannot be read again (a pipe) keeps its samples whole.
@@ -58,7 +59,7 @@ bool KeepWhole = false;
 // again; a line's counters are converted when they are asked for, since the
 // chart asks for few of the lines it passes (one in fifteen with quarter-hour
 // columns).
-constexpr std::int64_t kSpan = 4 * kBlock;
+constexpr std::int64_t kSpan = 4 * kGroup;
 std::int64_t CachedFirst = 0;
 std::int64_t CachedEnd = 0;
 char CachedText[kSpan][common::kShortMax];
@@ -113,8 +114,8 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
     common::BackwardReader reader(Log, size, block);
     constexpr std::size_t kSmallBlock = 24000;
     static std::int32_t small[MostLines(kSmallBlock)];
-    // The span offset of every kBlock-th line found in a span.
-    std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kBlock + 2));
+    // The span offset of every kGroup-th line found in a span.
+    std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kGroup + 2));
     PlainLineParser plain_parser;
     const std::int32_t floor = kTrafficCapacity - capacity;
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
@@ -132,7 +133,7 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         const char* const end = span.end;
         const char* at = begin;
         auto found_one = [&] {
-            if (((stamp - into) & (kBlock - 1)) == 0)
+            if (((stamp - into) & (kGroup - 1)) == 0)
                 *mark++ = static_cast<std::uint32_t>(at - begin);
             ++stamp;
         };
@@ -141,8 +142,8 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
             // per line for the mark. Performance-critical: run
             // `bench/run.sh netchart` before changing it.
             for (;;) {
-                const auto k = static_cast<std::size_t>((stamp - into) & (kBlock - 1));
-                const std::size_t run = plain_parser.ParseRun(at, end, stamp, kBlock - k);
+                const auto k = static_cast<std::size_t>((stamp - into) & (kGroup - 1));
+                const std::size_t run = plain_parser.ParseRun(at, end, stamp, kGroup - k);
                 if (run == 0) break;
                 if (k == 0) *mark++ = static_cast<std::uint32_t>(at - begin);
                 stamp += run;
@@ -178,26 +179,26 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         // among the lines the span gave.
         auto checkpoint = [&](std::int64_t p) {
             const std::int64_t j = skip + (p - free);
-            return MakeCheckpoint(span.offset + marks[std::size_t(j / kBlock)], j % kBlock);
+            return MakeCheckpoint(span.offset + marks[std::size_t(j / kGroup)], j % kGroup);
         };
-        for (std::int64_t p = (free + kBlock - 1) / kBlock * kBlock; p < free + take; p += kBlock)
-            Checkpoints[p / kBlock] = checkpoint(p);
+        for (std::int64_t p = (free + kGroup - 1) / kGroup * kGroup; p < free + take; p += kGroup)
+            Checkpoints[p / kGroup] = checkpoint(p);
         if (take > 0) oldest = checkpoint(free);
     }
     First = free;
-    // The oldest sample's block starts with it.
-    if (First % kBlock != 0) Checkpoints[First / kBlock] = oldest;
+    // The oldest sample's group starts with it.
+    if (First % kGroup != 0) Checkpoints[First / kGroup] = oldest;
 }
 
-// The counters of the samples from one block before that of position `p` on
+// The counters of the samples from one group before that of position `p` on
 // (the second lookup of a column lies a little before its first), read again
 // from the log.
 void ReadAgain(std::int64_t p) {
-    std::int64_t block = std::max(p / kBlock - 1, std::int64_t{First} / kBlock);
-    std::int64_t first = std::max(block * kBlock, std::int64_t{First});
-    std::int64_t end = std::min<std::int64_t>(block * kBlock + kSpan, kTrafficCapacity);
+    std::int64_t group = std::max(p / kGroup - 1, std::int64_t{First} / kGroup);
+    std::int64_t first = std::max(group * kGroup, std::int64_t{First});
+    std::int64_t end = std::min<std::int64_t>(group * kGroup + kSpan, kTrafficCapacity);
     CachedEnd = -1;
-    common::SeekTo(Log, Checkpoints[block] / kBlock);
+    common::SeekTo(Log, Checkpoints[group] / kGroup);
     common::LineReader reader(Log, 16384);
     PlainLineParser plain_parser;
     auto keep = [&](std::int64_t n, std::string_view line) {
@@ -205,7 +206,7 @@ void ReadAgain(std::int64_t p) {
         std::memcpy(CachedText[n - first], line.data(), line.size());
         CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
     };
-    for (std::int64_t n = first - Checkpoints[block] % kBlock; n < end;) {
+    for (std::int64_t n = first - Checkpoints[group] % kGroup; n < end;) {
         std::int32_t stamp;
         std::size_t plain = 0;
         if (reader.Ensure(kPlainWindow) &&
