@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     bitmap::RefusePictureAtTerminal(parameters, "netchart");
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;
-    // The whole log is read before the parameter is judged.
+    // The log is read before the parameter is judged: without a log the
+    // message says so, whatever the parameter.
     SettleChartMode(parameters.RestCount(), parameters.RestVector());
     if (ChartMode != 1 && ChartMode != 2) {
         common::WriteStdout("Incorrect parameter(could be \"1\" or \"2\").\n");
@@ -35,12 +36,13 @@ int main(int argc, char** argv) {
 
 static std::string Usage() {
     return "Usage: netchart [1 | 2] [--png] [-o FILE]\n"
-           "Reads the whole traffic log " +
+           "Reads the traffic log " +
            netchart::paths::kLog +
            "\n"
-           "and writes a 620 by 140 BMP of its traffic to standard output: the last\n"
-           "600 minutes, one column a minute (1, the default), or the last 150 hours,\n"
-           "one column a quarter of an hour (2). Writes a message instead, and ends\n"
-           "with exit status 1, when the log is missing or the parameter is wrong.\n" +
+           "from its end, only as far back as the samples it keeps reach, and writes\n"
+           "a 620 by 140 BMP of its traffic to standard output: the last 600 minutes,\n"
+           "one column a minute (1, the default), or the last 150 hours, one column\n"
+           "a quarter of an hour (2). Writes a message instead, and ends with exit\n"
+           "status 1, when the log is missing or the parameter is wrong.\n" +
            bitmap::kPictureOptionsUsage + "See netchart(1) and moxbrel(7).\n";
 }

@@ -23,8 +23,9 @@ extern std::int16_t ChartMode;  // -1 until SettleChartMode, then 1 or 2
 extern std::int32_t TrafficColumnMinutes;
 extern std::int32_t TrafficColumnSeconds;  // column width and lookup tolerance
 
-// Reads the whole log into the sample table. False, after the missing-log
-// message, when there is no log.
+// Reads the log from its end into the sample table, as far back as the
+// table reaches (ReadTrafficSamples). False, after the missing-log message,
+// when there is no log.
 bool LoadTrafficLog();
 
 // Reads an open log, keeping the newest `capacity` accepted samples in file

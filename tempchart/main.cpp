@@ -34,11 +34,12 @@ int main(int argc, char** argv) {
 
 static std::string Usage() {
     return "Usage: tempchart [--png] [-o FILE]\n"
-           "Reads the whole temperature log " +
+           "Reads the temperature log " +
            paths::kLog +
            "\n"
-           "and writes a 1460 by 220 BMP of the current UTC day's three temperatures\n"
-           "to standard output, one column a minute. Writes a message instead, and\n"
+           "from its end, only as far back as the samples it keeps reach, and writes\n"
+           "a 1460 by 220 BMP of the current UTC day's three temperatures to\n"
+           "standard output, one column a minute. Writes a message instead, and\n"
            "ends with exit status 1, when the log is missing. Parameters other\n"
            "than --help, --version and the options are ignored.\n" +
            bitmap::kPictureOptionsUsage + "See tempchart(1) and moxbrel(7).\n";
