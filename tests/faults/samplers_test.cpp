@@ -338,12 +338,11 @@ TEST(SamplerFaults, AToolStartThatCannotBeArrangedEndsTheRunBeforeTheTool) {
             std::string output = sandbox::Path(p.output);
             sandbox::WriteFile(output, "kept\n");
             TempDir out;
-            std::string command = "MOXBREL_FAIL_CALL=" + c.name +
-                                  " MOXBREL_FAIL_ERROR=" + std::to_string(c.error) +
-                                  " LD_PRELOAD='" MOXBREL_SPAWNFAIL "' PATH='" +
-                                  sandbox::FakeBin() + ":/usr/bin:/bin' TZ=UTC '" +
-                                  sandbox::Program(p.name) + "' < /dev/null > '" + out / "out" +
-                                  "' 2>&1; echo $? > '" + out / "status" + "'";
+            std::string command =
+                "MOXBREL_FAIL_CALL=" + c.name + " MOXBREL_FAIL_ERROR=" + std::to_string(c.error) +
+                " LD_PRELOAD='" MOXBREL_SPAWNFAIL "' PATH='" + sandbox::FakeBin() +
+                ":/usr/bin:/bin' TZ=UTC '" + sandbox::Program(p.name) + "' < /dev/null > '" +
+                out / "out" + "' 2>&1; echo $? > '" + out / "status" + "'";
             ASSERT_EQ(std::system(command.c_str()), 0);
             EXPECT_EQ(sandbox::ReadFile(out / "status"), std::to_string(c.error) + "\n");
             EXPECT_EQ(faults_setup::FreshFiles(sandbox::Path("/tmp")), std::vector<std::string>{});
@@ -354,8 +353,8 @@ TEST(SamplerFaults, AToolStartThatCannotBeArrangedEndsTheRunBeforeTheTool) {
                 continue;
             }
             EXPECT_EQ(sandbox::ReadFile(out / "out"), "Runtime error " + std::to_string(c.error) +
-                                                          " at spawn " +
-                                                          sandbox::Path(p.capture) + "\n");
+                                                          " at spawn " + sandbox::Path(p.capture) +
+                                                          "\n");
             EXPECT_FALSE(fs::exists(started)) << "the tool ran all the same";
             EXPECT_EQ(sandbox::ReadFile(output), "kept\n");
         }
@@ -372,11 +371,11 @@ TEST(SamplerFaults, AToolThatCannotBeStartedLeavesAnEmptyCapture) {
         std::string started = sandbox::Path("/tool.started");
         Tool(s, "touch '" + started + "'; " + s.good_report);
         TempDir out;
-        std::string command = "MOXBREL_FAIL_CALL=posix_spawn MOXBREL_FAIL_ERROR=11 LD_PRELOAD='"
-                              MOXBREL_SPAWNFAIL "' PATH='" + sandbox::FakeBin() +
-                              ":/usr/bin:/bin' TZ=UTC '" + sandbox::Program(s.program) +
-                              "' < /dev/null > '" + out / "out" + "' 2>&1; echo $? > '" +
-                              out / "status" + "'";
+        std::string command =
+            "MOXBREL_FAIL_CALL=posix_spawn MOXBREL_FAIL_ERROR=11 LD_PRELOAD='" MOXBREL_SPAWNFAIL
+            "' PATH='" +
+            sandbox::FakeBin() + ":/usr/bin:/bin' TZ=UTC '" + sandbox::Program(s.program) +
+            "' < /dev/null > '" + out / "out" + "' 2>&1; echo $? > '" + out / "status" + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(sandbox::ReadFile(out / "status"), "0\n");
         EXPECT_EQ(sandbox::ReadFile(out / "out"), "");

@@ -28,12 +28,12 @@ Fn Next(const char* call) {
 
 }  // namespace
 
-#define MOXBREL_PASS_ON(call, params, args)              \
-    extern "C" int call params {                         \
-        if (int err = Failing(#call)) return err;        \
-        using Fn = int(*) params;                        \
-        static const Fn next = Next<Fn>(#call);          \
-        return next args;                                \
+#define MOXBREL_PASS_ON(call, params, args)       \
+    extern "C" int call params {                  \
+        if (int err = Failing(#call)) return err; \
+        using Fn = int(*) params;                 \
+        static const Fn next = Next<Fn>(#call);   \
+        return next args;                         \
     }
 
 MOXBREL_PASS_ON(posix_spawn_file_actions_init, (void* a), (a))
