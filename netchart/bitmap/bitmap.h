@@ -15,7 +15,8 @@ constexpr std::uint32_t RowBytes(int width) {
     return (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
 }
 
-// The "BM" signature, BM_HEADER and BM_iHEADER of a 24-bit picture.
+// The 54 bytes before the rows of a 24-bit picture: the "BM" signature, the
+// rest of the file header, and the 40-byte information header.
 std::array<std::uint8_t, kHeaderBytes> BitmapHeader(int width, int height);
 
 // The charts' picture formats: the BMP, and a PNG of the same pixels.
