@@ -36,7 +36,6 @@ inline constexpr std::string_view kPage = "index.htm";
 
 // The link whose counters netsampler logs and statuspage shows; both run the
 // same command and share its capture name.
-inline constexpr std::string_view kInterface = MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCommand = "ifconfig " MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCapture = "/tmp/mxntmp";
 // The sensor report tool (the installed wrapper): tempsampler and statuspage.

@@ -66,6 +66,8 @@ void WritePng(const std::uint32_t* pixels, int width, int height, common::Output
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(png, kCompressionLevel);
+    // Not libpng's default: for filtered rows it would take Z_FILTERED, and
+    // every picture's bytes would change.
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
     png_set_compression_buffer_size(png, kChunkBytes);
     png_write_info(png, info);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <string>
@@ -78,6 +79,59 @@ TEST(WritePng, ACompressiblePictureComesOutSmall) {
         for (int y = 0; y < 140; ++y)
             pixels[static_cast<std::size_t>(x * 140 + y)] = 0x404040;
     EXPECT_LT(Written(pixels, 620, 140, bitmap::Format::kPng).size(), 2000u);
+}
+
+// The concatenated data of the picture's IDAT chunks.
+std::string ImageData(const std::string& png) {
+    std::string data;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto* b = reinterpret_cast<const unsigned char*>(png.data() + at);
+        std::size_t length =
+            std::size_t{b[0]} << 24 | std::size_t{b[1]} << 16 | std::size_t{b[2]} << 8 | b[3];
+        if (png.compare(at + 4, 4, "IDAT") == 0) data += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Each row filtered against the one above ("Up"), then zlib at level 5 with
+// its default strategy and a 32 KiB window: libpng left to itself would take
+// the strategy for filtered data instead, and every picture's bytes would
+// change with it.
+TEST(WritePng, IsEveryRowUpFilteredAndDeflatedAtLevelFiveWithTheDefaultStrategy) {
+    const int w = 620, h = 140;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), 0);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (x % 15 == 0 || y > 100 - x % 37)
+                pixels[static_cast<std::size_t>(x * h + y)] =
+                    static_cast<std::uint32_t>(0x404040 + (x / 37) * 0x010203);
+    std::string rows;
+    std::string above(static_cast<std::size_t>(w) * 3, '\0');
+    for (int y = 0; y < h; ++y) {
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t c = pixels[static_cast<std::size_t>(x * h + y)];
+            row += static_cast<char>(c >> 16);
+            row += static_cast<char>(c >> 8);
+            row += static_cast<char>(c);
+        }
+        rows += '\x02';
+        for (std::size_t i = 0; i < row.size(); ++i)
+            rows += static_cast<char>(row[i] - above[i]);
+        above = row;
+    }
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 5, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string expected(deflateBound(&z, rows.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_out = reinterpret_cast<Bytef*>(expected.data());
+    z.avail_out = static_cast<uInt>(expected.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    expected.resize(z.total_out);
+    ASSERT_EQ(deflateEnd(&z), Z_OK);
+    EXPECT_EQ(ImageData(Written(pixels, w, h, bitmap::Format::kPng)), expected);
 }
 
 TEST(WritePng, AFailedWriteEndsTheRunWithItsErrorNumber) {
