@@ -1,10 +1,12 @@
 #pragma once
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 namespace common {
@@ -25,6 +27,47 @@ inline int WriteFully(int fd, std::string_view data) {
     return 0;
 }
 
+// A line for standard output built in fixed storage: the report of a run
+// out of memory must not need any. A line longer than the storage goes out
+// in pieces. The one place that spells a failure line (RuntimeError).
+class FixedLine {
+  public:
+    FixedLine& operator<<(std::string_view text) {
+        while (!text.empty()) {
+            if (used_ == sizeof text_) Flush();
+            std::size_t n = std::min(text.size(), sizeof text_ - used_);
+            std::memcpy(text_ + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+        }
+        return *this;
+    }
+    FixedLine& operator<<(int number) {
+        char digits[16];
+        char* at = digits + sizeof digits;
+        unsigned rest = static_cast<unsigned>(number);
+        do {
+            *--at = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        return *this << std::string_view(at, static_cast<std::size_t>(digits + sizeof digits - at));
+    }
+    // "Runtime error <err> at <operation> <path>", the failure convention's
+    // line (common/fail.h).
+    FixedLine& RuntimeError(int err, std::string_view operation, std::string_view path) {
+        return *this << "Runtime error " << err << " at " << operation << " " << path << "\n";
+    }
+    // Best effort only: we are already on the way out with a message of our own.
+    void Flush() {
+        WriteFully(STDOUT_FILENO, std::string_view(text_, used_));
+        used_ = 0;
+    }
+
+  private:
+    char text_[PATH_MAX + 64];
+    std::size_t used_ = 0;
+};
+
 // Standard output of a run that has nothing to undo yet (mxtime's line, the
 // answer to --help or --version): a failed write ends the process by the
 // failure convention, "Runtime error <errno> at write standard output" and
@@ -32,8 +75,8 @@ inline int WriteFully(int fd, std::string_view data) {
 // the same standard output.
 inline void WriteStdoutOrExit(std::string_view text) {
     if (int err = WriteFully(STDOUT_FILENO, text)) {
-        std::string line = "Runtime error " + std::to_string(err) + " at write standard output\n";
-        WriteFully(STDOUT_FILENO, line);
+        FixedLine line;
+        line.RuntimeError(err, "write", "standard output").Flush();
         std::_Exit(err);
     }
 }
