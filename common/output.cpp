@@ -19,6 +19,13 @@ namespace {
     FailWithMessage(line, 2);
 }
 
+// Whether what `look` finds at `path` is a device, FIFO or socket.
+bool IsSpecial(const std::string& path, int (*look)(const char*, struct stat*)) {
+    struct stat st;
+    return look(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           !S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 Parameters::Parameters(int argc, const char* const* argv, std::span<const Option> options) {
@@ -68,14 +75,15 @@ const std::string* Parameters::Value(std::string_view name) const {
 }
 
 Output::Output(const std::string* file) {
-    if (!file) return;
-    // A device, FIFO or socket at FILE is no picture to replace: renaming
-    // over it would take, say, /dev/null away from a root run. It is
-    // refused as every program refuses to read or append to one.
-    struct stat st;
-    if (::lstat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
-        !S_ISLNK(st.st_mode))
-        IoFail(ESPIPE, "open", *file);
+    // "-" is standard output, as users expect of any tool.
+    if (!file || *file == "-") return;
+    // A device, FIFO or socket at FILE, or at the end of a link there, is no
+    // picture to replace: renaming over it would take, say, /dev/null (or
+    // the link /dev/stdout) away from a root run. It is refused as every
+    // program refuses to read or append to one. A folder at FILE fails at
+    // the rename, and a link to a folder or to nothing is itself replaced,
+    // as before: neither puts anything of the machine at stake.
+    if (IsSpecial(*file, ::lstat) || IsSpecial(*file, ::stat)) IoFail(ESPIPE, "open", *file);
     file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
 }
 

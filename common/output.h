@@ -57,8 +57,9 @@ class Parameters {
 // replaces it in Commit, once the output is complete. Until then a failure
 // exit or a terminating signal removes the fresh file, and so does an
 // Output that is never committed, so the file stays as it was. A device,
-// FIFO or socket at the file's name ends the run at once (error ESPIPE,
-// "Runtime error 29 at open FILE") and stays as it is.
+// FIFO or socket at the file's name, or at the end of a link there, ends the
+// run at once (error ESPIPE, "Runtime error 29 at open FILE") and stays as
+// it is. The file "-" is standard output.
 class Output {
   public:
     explicit Output(const std::string* file);
