@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/fail.h"
+#include "common/split.h"
 #include "common/writefully.h"
 
 namespace common {
@@ -77,6 +78,12 @@ const std::string* Parameters::Value(std::string_view name) const {
 Output::Output(const std::string* file) {
     // "-" is standard output, as users expect of any tool.
     if (!file || *file == "-") return;
+    // The user side of a split run: the root side checks and writes FILE.
+    if (int fd = SplitOutputFd(); fd >= 0) {
+        handed_fd_ = fd;
+        handed_name_ = *file;
+        return;
+    }
     // A device, FIFO or socket at FILE, or at the end of a link there, is no
     // picture to replace: renaming over it would take, say, /dev/null (or
     // the link /dev/stdout) away from a root run. It is refused as every
@@ -94,6 +101,12 @@ void Output::Write(std::string_view data) {
 void Output::Commit() {
     if (file_) {
         file_->Commit();
+        return;
+    }
+    if (handed_fd_ >= 0) {
+        // The root side takes the output as complete at the pipe's end.
+        if (::close(handed_fd_) != 0) IoFailErrno("close", handed_name_);
+        handed_fd_ = -1;
         return;
     }
     int copy = ::fcntl(1, F_DUPFD_CLOEXEC, 3);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/cleanup.h"
 #include "common/identity.h"
+#include "common/output.h"
+#include "common/split.h"
 #include "common/usage.h"
 
 namespace common {
@@ -17,6 +21,22 @@ inline void StartRun(int argc, char** argv, std::string_view program, std::strin
                      const std::string& home) {
     HandleSignals();
     AnswerHelpOrVersion(argc, argv, program, usage);
+    BecomeHomeOwner(home);
+}
+
+// StartRun of a program with one output (the charts, the exporter): the
+// options, FILE of -o among them, are judged before root's rights are given
+// up, as a run whose FILE lies in a folder only root may write splits first
+// (SplitForRootOutput, with at most what `most_output` allows the
+// parameters; no limit without it).
+inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
+                     const std::string& home, std::span<const Option> options,
+                     std::size_t (*most_output)(const Parameters&) = nullptr) {
+    HandleSignals();
+    AnswerHelpOrVersion(argc, argv, program, usage);
+    const Parameters parameters(argc, argv, options);
+    SplitForRootOutput(home, parameters.Value(kOutputOption.name),
+                       most_output ? most_output(parameters) : kNoOutputLimit);
     BecomeHomeOwner(home);
 }
 

@@ -12,8 +12,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome);
     using namespace mxexport;
+    common::StartRun(argc, argv, "mxexport", Usage, paths::kHome, kOptions, MostOutput);
     const common::Parameters parameters(argc, argv, kOptions);
     const Request request = SettleRequest(parameters);
     // Both logs are read before the output is opened: a log that cannot be

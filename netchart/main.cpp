@@ -13,8 +13,8 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome);
     using namespace netchart;
+    common::StartRun(argc, argv, "netchart", Usage, paths::kHome, bitmap::kPictureOptions);
     // The options leave the parameters that are judged as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     ChartMode = -1;

@@ -14,7 +14,7 @@ using namespace tempchart;
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome);
+    common::StartRun(argc, argv, "tempchart", Usage, paths::kHome, bitmap::kPictureOptions);
     // Parameters other than the options are ignored, as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     if (!LoadTemperatureLog()) return 1;
