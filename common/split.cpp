@@ -116,10 +116,15 @@ void BecomeUserSide(int out, int err, int output, int ready, const std::string& 
     std::exit(0);
 }
 
+// Accounts below this are the system's (Debian's UID_MIN), such as the
+// prometheus account that owns /var/lib/prometheus.
+constexpr uid_t kFirstUserId = 1000;
+
 bool RootOnly(int fd, bool last) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
-           ((st.st_mode & 022) == 0 || (!last && (st.st_mode & S_ISVTX)));
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (last) return st.st_uid == 0 && (st.st_mode & 022) == 0;
+    return st.st_uid < kFirstUserId && ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX));
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ void SplitForRootOutput(const std::string& home, const std::string* file,
 // meant for FILE; otherwise -1.
 int SplitOutputFd();
 
-// Whether every folder from / to the one that holds `file` is a folder
-// (no link), root's, and writable by no one else (above the last, a
-// sticky folder may be: no one else can rename root's folder in it).
+// Whether the folder that holds `file` is root's and writable by no one
+// else, and every folder from / to it is a folder (no link) that no user
+// may change: one of root's or of a system account's (uid below 1000, as
+// prometheus owns /var/lib/prometheus), writable by no one else or sticky
+// (in which no one else may rename it).
 bool InRootOnlyFolder(const std::string& file);
 
 }  // namespace common

@@ -191,7 +191,16 @@ TEST(SplitForRootOutput, ATerminatingSignalEndsBothSides) {
 
 TEST(InRootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
     MOXBREL_NEED(::geteuid() == 0, "needs root to own folders");
-    enum class Make { kRoot, kGroupWritable, kSticky, kUsers, kLinkInPath, kUnderUsers };
+    enum class Make {
+        kRoot,
+        kGroupWritable,
+        kSticky,
+        kUsers,
+        kLinkInPath,
+        kUnderUsers,
+        kUnderSystemAccounts,
+        kSystemAccounts
+    };
     struct Case {
         Make make;
         bool root_only;
@@ -199,6 +208,7 @@ TEST(InRootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
     const Case cases[] = {
         {Make::kRoot, true},          {Make::kGroupWritable, false}, {Make::kSticky, false},
         {Make::kUsers, false},        {Make::kLinkInPath, false},    {Make::kUnderUsers, false},
+        {Make::kUnderSystemAccounts, true}, {Make::kSystemAccounts, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.make));
@@ -213,6 +223,8 @@ TEST(InRootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
         if (c.make == Make::kSticky) ::chmod(folder.c_str(), 01777);
         if (c.make == Make::kUsers) ::chown(folder.c_str(), kUser, kGroup);
         if (c.make == Make::kUnderUsers) ::chown(top.c_str(), kUser, kGroup);
+        if (c.make == Make::kUnderSystemAccounts) ::chown(top.c_str(), 110, 110);
+        if (c.make == Make::kSystemAccounts) ::chown(folder.c_str(), 110, 110);
         if (c.make == Make::kLinkInPath) {
             ASSERT_EQ(::symlink(folder.c_str(), (dir / "link").c_str()), 0);
             file = dir / "link/moxbrel.prom";
