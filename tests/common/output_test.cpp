@@ -169,7 +169,7 @@ TEST(Output, RefusesToReplaceAFifoSocketOrDeviceOrALinkToOne) {
         }
         struct stat before;
         ASSERT_EQ(::lstat(file.c_str(), &before), 0);
-        std::size_t entries =
+        std::ptrdiff_t entries =
             std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
 
         auto [status, got] = InChild([&] { common::Output out(&file); });
@@ -180,7 +180,7 @@ TEST(Output, RefusesToReplaceAFifoSocketOrDeviceOrALinkToOne) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
-                  static_cast<std::ptrdiff_t>(entries));
+                  entries);
     }
     struct stat null;
     ASSERT_EQ(::stat("/dev/null", &null), 0);
