@@ -32,4 +32,9 @@ void BecomeHomeOwner(const std::string& home) {
         IoFail(EPERM, "setuid", home);
 }
 
+bool BecomesHomeOwner(const std::string& home) {
+    struct stat st {};
+    return ::geteuid() == 0 && ::stat(home.c_str(), &st) == 0 && st.st_uid != 0;
+}
+
 }  // namespace common

@@ -16,4 +16,7 @@ namespace common {
 // anything is touched.
 void BecomeHomeOwner(const std::string& home);
 
+// Whether BecomeHomeOwner(home) gives up root's rights for another user's.
+bool BecomesHomeOwner(const std::string& home);
+
 }  // namespace common

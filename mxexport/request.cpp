@@ -5,6 +5,7 @@
 
 #include "common/digits.h"
 #include "common/fail.h"
+#include "common/split.h"
 
 namespace mxexport {
 namespace {
@@ -38,6 +39,10 @@ Request SettleRequest(const common::Parameters& parameters) {
             common::FailWithMessage("Option --since goes with --openmetrics.", 2);
     }
     return request;
+}
+
+std::size_t MostOutput(const common::Parameters& parameters) {
+    return parameters.Has(kOpenMetricsOption.name) ? common::kNoOutputLimit : kMostTextfile;
 }
 
 }  // namespace mxexport

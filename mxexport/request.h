@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -22,5 +23,12 @@ struct Request {
 // is not a whole number of seconds, or --since without --openmetrics ends
 // the run with exit status 2 and one line, before any log is read.
 Request SettleRequest(const common::Parameters& parameters);
+
+// The most a root run hands to a file only root may write (see
+// common/split.h): the node exporter's collector reads its whole folder on
+// every scrape, so a log of the user's must not swell the file it serves.
+// The history for a backfill has no such limit.
+inline constexpr std::size_t kMostTextfile = 1 << 20;
+std::size_t MostOutput(const common::Parameters& parameters);
 
 }  // namespace mxexport

@@ -22,8 +22,10 @@
 # - mends what earlier root runs of the programs left: a root-owned log,
 #   template, page or picture at one of the panel's names becomes the user's,
 #   content kept; the scratch names in /tmp of another owner are removed;
-# - with prometheus-node-exporter, gives the user a folder of its own in the
-#   collector's folder and links moxbrel.prom there to it;
+# - with prometheus-node-exporter, installs /etc/cron.d/moxbrel (or, where the
+#   panel's systemd units run the schedule, the unit moxbrel-mxexport),
+#   whose root line writes the collector's moxbrel.prom; takes away the link
+#   and the user's folder there that an earlier setup placed;
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
@@ -167,6 +169,13 @@ record() {
 recorded() {
     [ -f "$placed" ] && awk -v k="$1" -v p="$2" '$1 == k && $3 == p { f = 1 } END { exit !f }' "$placed"
 }
+unrecord() {
+    recorded "$1" "$2" || return 0
+    rest=$(mktemp "$state/.placed.XXXXXX")
+    awk -v k="$1" -v p="$2" '!($1 == k && $3 == p)' "$placed" >"$rest"
+    chmod 644 "$rest"
+    mv -f -- "$rest" "$placed"
+}
 
 # The panel's lines of a crontab: runs_panel(line) is the program a line runs
 # (with " 2" for the 150-hour chart), or empty for a setting, a comment or a
@@ -304,6 +313,14 @@ if [ "$remove" = yes ]; then
                     echo "kept $path: it holds more than moxbrel.prom"
                     echo "$kind $what $path" >>"$left"
                 fi
+            fi
+            ;;
+        output)
+            # The node exporter's file that the root line wrote: once the line
+            # is gone, the collector would serve its numbers as if fresh.
+            if [ -f "$path" ] && [ ! -L "$path" ] && [ "$(stat -c %u "$path")" -eq 0 ]; then
+                rm -f -- "$path"
+                echo "removed $path"
             fi
             ;;
         user)
@@ -503,9 +520,10 @@ note: the template $t still shows net1.bmp, net2.bmp or
     setsid -w runuser -u $USER -- sed -i "s/\\(net1\\|net2\\|temp\\)\\.bmp/\\1.png/g" $t </dev/null 2>&1 | cat
 EOF
     ;;
-promfile)
-    f=$1
-    [ -e "$f" ] || [ -L "$f" ] || : >"$f"
+promgone)
+    # The folder an earlier setup gave the user in the folder of the
+    # collector: its one file goes, and root then removes the empty folder.
+    rm -f -- "$1/moxbrel.prom"
     ;;
 cycle)
     # The shipped crontab on standard input: its settings, then each of its
@@ -728,29 +746,64 @@ if ! shipped "$examples/crontab" | grep -v '^#' | grep -q -e 'net1\.bmp' -e 'net
 fi
 
 # The node exporter's textfile collector reads *.prom in its root-owned
-# folder. The user gets a folder of its own inside it, which the collector
-# does not read, and root links moxbrel.prom to the one file there: the user
-# publishes by writing that file (mxexport -o renames a fresh one over it),
-# and nothing else of the exporter's changes.
+# folder, and only root writes there: the root line in /etc/cron.d/moxbrel
+# (or, on the systemd route, the unit moxbrel-mxexport) runs mxexport -o
+# moxbrel.prom as root, which reads the logs as the user and writes the
+# file itself, so no one else can put a FIFO, a link or a huge file where
+# the collector reads. An earlier setup's link from there to a folder of the
+# user's, and that folder, are taken away.
+units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null | grep -v /moxbrel-mxexport.timer || true)
 if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter" ]; then
-    mine=$exporter/moxbrel
-    if [ ! -e "$mine" ] && [ ! -L "$mine" ]; then
-        mkdir -m 755 "$mine"
-        chown -h "$uid:$gid" "$mine"
-        record folder - "$mine"
-        echo "made $mine for $user"
+    old=$exporter/moxbrel
+    if [ -L "$exporter/moxbrel.prom" ] && [ "$(readlink -- "$exporter/moxbrel.prom")" = moxbrel/moxbrel.prom ]; then
+        rm -f -- "$exporter/moxbrel.prom"
+        unrecord link "$exporter/moxbrel.prom"
+        echo "removed the link $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
     fi
-    if [ -d "$mine" ] && [ ! -L "$mine" ] && [ "$(stat -c %u "$mine")" -eq "$uid" ]; then
-        as_user promfile "$mine/moxbrel.prom" || true
-        if [ ! -e "$exporter/moxbrel.prom" ] && [ ! -L "$exporter/moxbrel.prom" ]; then
-            ln -s moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
-            record link moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
-            echo "placed $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
+    if [ -d "$old" ] && [ ! -L "$old" ]; then
+        crontab -l -u "$user" 2>/dev/null | grep -v '^[[:space:]]*#' | grep -F -- "$old/" |
+            while IFS= read -r line; do
+                echo "note: $user's crontab still writes into $old/, which is gone: take out (crontab -u $user -e)"
+                echo "    $line" | clean
+            done
+        if [ "$(stat -c %u "$old")" -eq "$uid" ]; then
+            as_user promgone "$old" || true
         fi
-        echo "note: the node exporter publishes what $user writes to $mine/moxbrel.prom"
-        echo "      (mxexport -o $mine/moxbrel.prom: the crontab's commented line)"
+        if rmdir -- "$old" 2>/dev/null; then
+            unrecord folder "$old"
+            echo "removed $old"
+        else
+            echo "kept $old: it holds more than moxbrel.prom, or is not $user's"
+        fi
+    fi
+    if [ -n "$units" ]; then
+        for f in moxbrel-mxexport.service moxbrel-mxexport.timer; do
+            place "$examples/systemd/$f" "/etc/systemd/system/$f" 644
+        done
+        echo "note: enable the node exporter's unit with: systemctl daemon-reload && systemctl enable --now moxbrel-mxexport.timer"
     else
-        echo "note: $mine is not $user's folder; the node exporter's part is left out"
+        folder /etc/cron.d
+        cron_d=/etc/cron.d/moxbrel
+        if [ -e "$cron_d" ] || [ -L "$cron_d" ]; then
+            echo "kept $cron_d"
+        else
+            # A dot in its name, so cron skips it until it is complete.
+            tmp=$(mktemp /etc/cron.d/.moxbrel.XXXXXX)
+            shipped "$examples/cron.d/moxbrel" | sed "s|/usr/bin/mxexport|$prefix/bin/mxexport|g" >"$tmp"
+            chmod 644 "$tmp"
+            if ln -T "$tmp" "$cron_d" 2>/dev/null; then
+                record file "$(sha <"$tmp")" "$cron_d"
+                echo "placed $cron_d"
+            else
+                echo "kept $cron_d"
+            fi
+            rm -f "$tmp"
+        fi
+    fi
+    # The first file now, as the root line makes it; its messages come
+    # through a pipe, cleaned.
+    if { "$prefix/bin/mxexport" -o "$exporter/moxbrel.prom" </dev/null 2>&1 && echo "made $exporter/moxbrel.prom"; } | clean; then
+        record output - "$exporter/moxbrel.prom"
     fi
 fi
 
@@ -763,7 +816,6 @@ keys=$(mktemp)
 trap 'rm -f "$keys"' EXIT
 
 shipped_sum=$(shipped "$examples/crontab" | sha)
-units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null || true)
 if [ -n "$units" ]; then
     echo "no crontab installed: the systemd units of the panel run the schedule"
 elif crontab -l -u "$user" >/dev/null 2>&1; then

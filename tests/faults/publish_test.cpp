@@ -458,6 +458,53 @@ TEST(PublishOutput, AWritePastTheFileSizeLimitLeavesTheFileAsItWasAndNoFreshFile
     }
 }
 
+// A link at FILE to a device, FIFO or socket is refused like one at FILE
+// itself: a root run given -o /dev/stdout must not turn the machine's link
+// into a picture. "-o -" is standard output, byte for byte.
+TEST(PublishOutput, ALinkToADeviceFifoOrSocketIsRefusedAndADashIsStandardOutput) {
+    sandbox::Reset();
+    sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
+    sandbox::WriteFile(sandbox::Path(kTempLog), TemperatureLog());
+    const std::pair<std::string, std::vector<std::string>> runs[] = {
+        {"netchart", {"2", "--png"}},
+        {"tempchart", {}},
+        {"mxexport", {}},
+    };
+    for (const auto& [program, args] : runs) {
+        SCOPED_TRACE(program);
+        TempDir dir;
+        std::string fifo = dir / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::string socket_path = dir / "socket";
+        ASSERT_EQ(std::system(("python3 -c 'import socket,sys; "
+                               "socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                               socket_path + "'")
+                                  .c_str()),
+                  0);
+        for (const std::string& target : {std::string("/dev/null"), fifo, socket_path}) {
+            SCOPED_TRACE("a link to " + target);
+            std::string link = dir / "picture";
+            fs::remove(link);
+            ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+            sandbox::RunResult r = Chart(program, With(args, {"-o", link}));
+            EXPECT_EQ(r.status, 29);
+            EXPECT_EQ(r.out, "Runtime error 29 at open " + link + "\n");
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), target);
+            EXPECT_EQ(faults_setup::FreshFiles(dir.path()), std::vector<std::string>{});
+        }
+        sandbox::RunResult plain = Chart(program, args);
+        ASSERT_EQ(plain.status, 0);
+        sandbox::RunResult dash = Chart(program, With(args, {"-o", "-"}));
+        EXPECT_EQ(dash.status, 0);
+        EXPECT_TRUE(dash.out == plain.out) << "another output";
+        EXPECT_FALSE(fs::exists(sandbox::Root() + "/-"));
+    }
+    struct stat null;
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
 // What is left of the parameters once the options are out is judged as
 // without them: no parameter or two and more draw the 10-hour chart, one
 // must be 1 or 2.

@@ -176,6 +176,58 @@ TEST(RootRun, WhatARootRunCreatesBelongsToTheUser) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), HaveSetpriv() ? 2 : 1);
 }
 
+// The node exporter's folder, or any other that only root may write: a root
+// run with -o there reads everything as the user, and root writes the file,
+// root's, with exactly the bytes the user's own run prints.
+TEST(RootRun, WritesAFolderOnlyRootMayWriteWithWhatTheUsersRunPrints) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    const std::vector<std::string> runs[] = {
+        {"mxexport"}, {"mxexport", "--openmetrics"}, {"netchart", "2", "--png"}, {"tempchart"}};
+    for (const std::vector<std::string>& run : runs) {
+        SCOPED_TRACE(run[0] + (run.size() > 1 ? " " + run[1] : ""));
+        LayUsersPanel();
+        for (const auto& [log, line] : {std::pair{kProject + "/netst.log", "1797940800 1000 2000\n"},
+                                       std::pair{kProject + "/tempst.log", "1797940800 45 32 40\n"}}) {
+            sandbox::WriteFile(sandbox::Path(log), line);
+            Own(sandbox::Path(log), kUser, kGroup);
+        }
+        std::string folder = sandbox::Path("/var/lib/prometheus/node-exporter");
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        std::string file = folder + "/moxbrel.prom";
+        sandbox::WriteFile(file, "last good\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+        std::vector<std::string> args(run.begin() + 1, run.end());
+        // Without -o a root run prints, as the user, what the user side makes.
+        sandbox::RunResult printed = sandbox::Run(
+            sandbox::Program(run[0]), {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        ASSERT_EQ(printed.status, 0) << printed.out.substr(0, 80);
+        args.insert(args.end(), {"-o", file});
+        sandbox::RunResult r = sandbox::Run(sandbox::Program(run[0]),
+                                            {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, 80), "");
+        EXPECT_TRUE(sandbox::ReadFile(file) == printed.out) << "another output";
+        Bits bits = BitsOf(file);
+        EXPECT_EQ(bits.type, static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(bits.uid, 0u);
+        EXPECT_EQ(bits.gid, 0u);
+        EXPECT_EQ(faults_setup::FreshFiles(folder), std::vector<std::string>{});
+        // The user side read as the user: a log of root's stops it, and the
+        // file stays as it was.
+        ASSERT_EQ(::chmod(sandbox::Path(kProject + "/netst.log").c_str(), 0600), 0);
+        Own(sandbox::Path(kProject + "/netst.log"), 0, 0);
+        r = sandbox::Run(sandbox::Program(run[0]),
+                         {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        if (run[0] != "tempchart") {
+            EXPECT_EQ(r.status, 13);
+            EXPECT_EQ(r.out, "Runtime error 13 at open " + sandbox::Path(kProject + "/netst.log") + "\n");
+            EXPECT_TRUE(sandbox::ReadFile(file) == printed.out) << "replaced";
+        }
+    }
+}
+
 // Root in a user namespace that may not set its groups: the change fails,
 // and the run ends by the convention before it touches anything.
 TEST(RootRun, AnIdentityThatCannotBeTakenEndsTheRunWithNothingTouched) {

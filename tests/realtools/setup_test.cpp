@@ -771,11 +771,12 @@ TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
     }
 }
 
-// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers.
+// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers
+// (a collector stuck on a FIFO answers never: each try gives up after 10 s).
 const std::string kScrape = R"SH(
 scrape() {
-    for i in $(seq 100); do
-        bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
+    for i in $(seq 30); do
+        timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
             >/tmp/metrics 2>/dev/null && break
         sleep 0.1
     done
@@ -870,40 +871,56 @@ TEST_F(Setup, SaysWhenTheFirstSamplesFoundNoLinkOrNoSensor) {
     }
 }
 
-TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
+// The node exporter's file is root's, written by the root line of
+// /etc/cron.d/moxbrel: the user can plant nothing in the collector's folder,
+// and what an earlier setup gave the user there (a link to a folder of the
+// user's, in which the user put a FIFO) is taken away.
+TEST_F(Setup, TheNodeExporterPublishesARootFileTheUserCannotReplace) {
     const std::string exporter = "/usr/bin/prometheus-node-exporter";
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
     const std::string folder = "/var/lib/prometheus/node-exporter";
-    // The real exporter, on 127.0.0.1 of a private network, serves the
-    // (empty) file the setup made, then what the crontab's commented mxexport
-    // line writes there, run as the user.
+    const std::string user = "setpriv --reuid 4242 --regid 4243 --clear-groups ";
     sandbox::RunResult r =
         On({.readings = true},
            kScrape + "ip link set lo up; D=" + folder +
-               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; $SETUP 2>&1; "
-               "echo status $?; ls -l $D/moxbrel.prom | sed 's/.* -> /link -> /'; "
-               "stat -c '%U %n' $D/moxbrel; stat -c '%U %s %n' $D/moxbrel/moxbrel.prom; " +
+               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; "
+               // What an earlier setup left: the user's folder, the link.
+               "install -d -o 4242 -g 4243 $D/moxbrel; ln -s moxbrel/moxbrel.prom $D/moxbrel.prom; "
+               "mkdir -p /var/lib/moxbrel; echo 'folder - '$D/moxbrel >/var/lib/moxbrel/placed; "
+               "echo 'link moxbrel/moxbrel.prom '$D/moxbrel.prom >>/var/lib/moxbrel/placed; " +
+               user + "mkfifo $D/moxbrel/moxbrel.prom; "
+               "$SETUP 2>&1; echo status $?; stat -c '%F %U %a %n' $D/moxbrel.prom; "
+               "ls -d $D/moxbrel 2>&1 | sed 's/.*: //'; "
+               "line=$(grep '^[^#].*mxexport' /etc/cron.d/moxbrel); echo \"$line\"; " +
+               // The user plants nothing there: a FIFO, a link, a huge file.
+               user + "mkfifo $D/fifo.prom 2>/dev/null || echo no fifo; " + user +
+               "ln -s /etc/shadow $D/link.prom 2>/dev/null || echo no link; " + user +
+               "sh -c 'head -c 2000000 /dev/zero >$D/huge.prom' 2>/dev/null || echo no huge file; " +
+               user + "sh -c 'echo x >$D/moxbrel.prom' 2>/dev/null || echo no replacement; " +
                exporter +
                " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
                "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
-               "scrape; echo ==; line=$(sed -n 's/^# \\(.* mxexport .*\\)$/\\1/p' "
-               "/usr/local/share/doc/moxbrel/examples/crontab | sed 's/^\\([^ ]* *\\)\\{5\\}//'); "
-               "echo \"$line\"; setpriv --reuid 4242 --regid 4243 --clear-groups env "
-               "PATH=/usr/local/bin:/usr/bin:/bin sh -c \"$line\" </dev/null; scrape; kill $!; "
+               "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root }\" </dev/null; "
+               "echo ran $?; scrape; kill $!; "
                "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
                "diff /tmp/before - && echo as before");
     ASSERT_RAN(r);
-    EXPECT_TRUE(Has(r.out, "\nstatus 0\nlink -> moxbrel/moxbrel.prom\ntovik " + folder +
-                               "/moxbrel\ntovik 0 " + folder +
-                               "/moxbrel/moxbrel.prom\nnode_textfile_scrape_error 0\n==\n"))
+    EXPECT_TRUE(Has(r.out, "removed the link " + folder + "/moxbrel.prom -> moxbrel/moxbrel.prom\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "\nmxexport -o " + folder +
-                               "/moxbrel/moxbrel.prom\nmoxbrel_ppp_up 1\n"
+    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "placed /etc/cron.d/moxbrel\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\nregular empty file root 644 " + folder +
+                               "/moxbrel.prom\nNo such file or directory\n"
+                               "* * * * * root test -x /usr/local/bin/mxexport && "
+                               "/usr/local/bin/mxexport -o " +
+                               folder +
+                               "/moxbrel.prom\nno fifo\nno link\nno huge file\nno replacement\n"
+                               "==\nran 0\nmoxbrel_ppp_up 1\n"
                                "moxbrel_temperature_celsius{sensor=\"cpu\"} 47\n"
                                "node_textfile_scrape_error 0\n==\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\nremoved " + folder + "/moxbrel\n"))
-        << r.out;
+    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "removed /etc/cron.d/moxbrel\n")) << r.out;
     EXPECT_TRUE(r.out.ends_with("\nas before\n")) << r.out;
 }
 
