@@ -1,10 +1,12 @@
 #include "common/output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "common/fail.h"
 #include "common/rootstay.h"
@@ -26,6 +28,30 @@ bool IsSpecial(const std::string& path, int (*look)(const char*, struct stat*)) 
     struct stat st;
     return look(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
            !S_ISLNK(st.st_mode);
+}
+
+// Whether `path` names an open descriptor rather than a file: a link that
+// leads into /proc (/dev/stdout is /proc/self/fd/1), or a name in a folder
+// there (/dev/fd/1). With standard output on a regular file such a name
+// leads to that file, but the rename would replace the machine's link.
+bool NamesADescriptor(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string folder = at.substr(0, at.rfind('/') + 1);
+        char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+        bool in_proc = real && (std::string_view(real) == "/proc" ||
+                                std::string_view(real).starts_with("/proc/"));
+        std::free(real);
+        if (in_proc) return true;
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;
+        std::string to(target, static_cast<std::size_t>(n));
+        at = to.starts_with('/') ? to : folder + to;
+    }
+    return false;
 }
 
 }  // namespace
@@ -92,7 +118,8 @@ Output::Output(const std::string* file) {
     // program refuses to read or append to one. A folder at FILE fails at
     // the rename, and a link to a folder or to nothing is itself replaced,
     // as before: neither puts anything of the machine at stake.
-    if (IsSpecial(*file, ::lstat) || IsSpecial(*file, ::stat)) IoFail(ESPIPE, "open", *file);
+    if (IsSpecial(*file, ::lstat) || IsSpecial(*file, ::stat) || NamesADescriptor(*file))
+        IoFail(ESPIPE, "open", *file);
     file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
 }
 

@@ -505,6 +505,31 @@ TEST(PublishOutput, ALinkToADeviceFifoOrSocketIsRefusedAndADashIsStandardOutput)
     EXPECT_TRUE(S_ISCHR(null.st_mode));
 }
 
+// /dev/stdout and /dev/fd/1 name standard output's descriptor: with standard
+// output on a regular file they lead to that file, and the rename would
+// replace the machine's own link by the output. They are refused whatever
+// they lead to. The run is made as a user who could not replace them
+// anyway, so that this test harms nothing should the refusal ever fail.
+TEST(PublishOutput, ANameOfADescriptorIsRefusedWhateverItLeadsTo) {
+    sandbox::Reset();
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string as_nobody =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir / "out";
+        sandbox::RunResult r = sandbox::Run(
+            "/bin/sh", {{"-c", as_nobody + "'" + sandbox::Program("mxexport") + "' -o " + name +
+                                   " >'" + out + "'; echo $?"},
+                        ""});
+        EXPECT_EQ(r.out, "29\n");
+        EXPECT_EQ(sandbox::ReadFile(out), std::string("Runtime error 29 at open ") + name + "\n");
+        fs::remove(out);
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+}
+
 // What is left of the parameters once the options are out is judged as
 // without them: no parameter or two and more draw the 10-hour chart, one
 // must be 1 or 2.
