@@ -197,14 +197,13 @@ TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
         // The command is the indented line of the message; run as printed,
         // the setup then goes through.
         sandbox::RunResult r =
-            On({c.home},
-               std::string(c.before) +
-               "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
-               "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
-               "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
-               "command=$(sed -n 's/^    //p' /tmp/out); echo \"command: $command\"; "
-               "eval \"$command\"; $SETUP >/dev/null 2>&1; echo then status $?; "
-               "stat -c '%U %n' /home/tovik");
+            On({c.home}, std::string(c.before) +
+                             "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
+                             "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
+                             "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
+                             "command=$(sed -n 's/^    //p' /tmp/out); echo \"command: $command\"; "
+                             "eval \"$command\"; $SETUP >/dev/null 2>&1; echo then status $?; "
+                             "stat -c '%U %n' /home/tovik");
         ASSERT_RAN(r);
         EXPECT_TRUE(r.out.starts_with("status 1\n" + std::string(c.message))) << r.out;
         EXPECT_TRUE(Has(r.out, "\nnothing placed\n")) << r.out;
@@ -247,17 +246,18 @@ TEST_F(Setup, RefusesAUserBelowUidMin) {
 // setup still lays out the folders, installs the crontab and runs the cycle.
 TEST_F(Setup, GoesOnWhenAScratchNameInTmpCannotBeRemoved) {
     sandbox::RunResult r =
-        On({}, "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
-               "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
-               "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
-               "grep -c netsampler");
+        On({},
+           "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
+           "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
+           "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
+           "grep -c netsampler");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out,
                     "could not remove /tmp/collect.txt of uid 4244: the programs go on beside "
                     "it; remove it by hand\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb +
-                               "/index.htm\n1\n"))
+    EXPECT_TRUE(
+        Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb + "/index.htm\n1\n"))
         << r.out;
 }
 
@@ -299,9 +299,10 @@ TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
     EXPECT_TRUE(Has(removed, "left " + kProject + ": the logs and the template are root's\n"))
         << r.out;
     EXPECT_TRUE(Has(removed, "the user is gone\nthe log stays\n")) << r.out;
-    EXPECT_TRUE(r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
-                                "belong to the project's user; create tovik and give it the "
-                                "folder with\nno crontab\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
+                        "belong to the project's user; create tovik and give it the "
+                        "folder with\nno crontab\n"))
         << r.out;
 }
 
@@ -520,19 +521,21 @@ EOF
 chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 )SH";
     sandbox::RunResult r =
-        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
-               // As long as the log, so that no size tells them apart.
-               "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
-               "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
-               "ln /home/moxbrel-secret $P/tempst.log; " +
+        On({},
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           // As long as the log, so that no size tells them apart.
+           "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
+           "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+           "ln /home/moxbrel-secret $P/tempst.log; " +
                swap +
                "$SETUP 2>&1; echo status $?; test -e /tmp/swapped && echo swapped; "
                "find /home /var/www /tmp -user tovik -type f -exec grep -l SECRET {} +; "
                "stat -c '%U %a %h %n' $P/netst.log $P/tempst.log; echo end");
     ASSERT_RAN(r);
     EXPECT_FALSE(Has(r.out, "mended")) << r.out;
-    EXPECT_TRUE(Has(r.out, "left " + kProject + "/netst.log: it changed while it was checked; "
-                                                "run me again\n"))
+    EXPECT_TRUE(Has(r.out, "left " + kProject +
+                               "/netst.log: it changed while it was checked; "
+                               "run me again\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "left " + kProject + "/tempst.log: root's, with 3 names")) << r.out;
     EXPECT_TRUE(Has(r.out, "\nswapped\nroot 600 3 " + kProject + "/netst.log\nroot 600 3 " +
@@ -545,18 +548,19 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 // bits kept; the user's own loses o+w and keeps the rest.
 TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
     sandbox::RunResult r =
-        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
-               "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
-               "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
-               "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
-               "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
-               "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
-               "$P/netst.log $P/tempst.log");
+        On({},
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
+           "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
+           "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
+           "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
+           "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
+           "$P/netst.log $P/tempst.log");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out, "mended " + kProject + "/netst.log: it was root's")) << r.out;
     for (const std::string& f : {kProject + "/tempst.log", kWeb + "/net1.bmp"})
-        EXPECT_TRUE(Has(r.out, "made " + f +
-                                   " writable by tovik only (it was writable by every user)\n"))
+        EXPECT_TRUE(
+            Has(r.out, "made " + f + " writable by tovik only (it was writable by every user)\n"))
             << f << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik 664 " + kProject + "/netst.log\ntovik 664 " +
                                kProject + "/tempst.log\ntovik 644 " + kWeb + "/net1.bmp\n"))
@@ -789,14 +793,20 @@ scrape() {
 // it leaves the one it was started in: with the programs installed it sets
 // the machine up, and where they are not it says to install them.
 TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
-    sandbox::RunResult r = On({}, "cd '" + kSource +
-                                      "' && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
-                                      "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
-                                      "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
-                                      "/tmp/out; }");
+    // A clone's scripts/ folder, outside any share/moxbrel, in a folder of
+    // the namespace (the checkout itself may lie below its fresh /tmp).
+    sandbox::RunResult r =
+        On({},
+           "mkdir -p /home/clone/scripts && cp "
+           "/usr/local/share/moxbrel/machine-setup.sh /home/clone/scripts/ "
+           "&& cd /home/clone && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
+           "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
+           "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
+           "/tmp/out; }");
     ASSERT_RAN(r);
-    EXPECT_TRUE(r.out.starts_with("machine-setup: /opt/none/share/moxbrel/index.htm is missing: "
-                                  "install the programs first"))
+    EXPECT_TRUE(
+        r.out.starts_with("machine-setup: /opt/none/share/moxbrel/index.htm is missing: "
+                          "install the programs first"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
 }
@@ -835,16 +845,17 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         ASSERT_RAN(r);
         EXPECT_TRUE(Has(r.out, "\nstatus 0\nkept\n")) << r.out;
         EXPECT_FALSE(Has(r.out, "merge")) << r.out;
-        EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty()) << r.out;
+        EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty())
+            << r.out;
         // Each shipped line that runs a chart is named exactly when it is missing.
         for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart "}) {
-            bool named = std::find(c.named.begin(), c.named.end(), std::string(chart)) !=
-                         c.named.end();
+            bool named =
+                std::find(c.named.begin(), c.named.end(), std::string(chart)) != c.named.end();
             std::regex line(kScheduled + std::string(chart));
             EXPECT_EQ(std::regex_search(r.out, line), named) << chart << r.out;
         }
-        EXPECT_FALSE(
-            std::regex_search(r.out, std::regex(kScheduled + "(netsampler|tempsampler|statuspage)")))
+        EXPECT_FALSE(std::regex_search(
+            r.out, std::regex(kScheduled + "(netsampler|tempsampler|statuspage)")))
             << r.out;
     }
 }
@@ -858,8 +869,9 @@ TEST_F(Setup, SaysWhenTheFirstSamplesFoundNoLinkOrNoSensor) {
         sandbox::RunResult r = On({.readings = readings}, "$SETUP 2>&1; echo status $?");
         ASSERT_RAN(r);
         EXPECT_TRUE(Has(r.out, "\nstatus 0\n")) << r.out;
-        EXPECT_EQ(Has(r.out, "\nnote: the traffic reading failed: the panel samples the "
-                             "interface ppp0,"),
+        EXPECT_EQ(Has(r.out,
+                      "\nnote: the traffic reading failed: the panel samples the "
+                      "interface ppp0,"),
                   !readings)
             << r.out;
         EXPECT_EQ(std::regex_search(r.out, std::regex("The interfaces here: [^\n]*\\blo\\b")),
@@ -880,32 +892,34 @@ TEST_F(Setup, TheNodeExporterPublishesARootFileTheUserCannotReplace) {
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
     const std::string folder = "/var/lib/prometheus/node-exporter";
     const std::string user = "setpriv --reuid 4242 --regid 4243 --clear-groups ";
-    sandbox::RunResult r =
-        On({.readings = true},
-           kScrape + "ip link set lo up; D=" + folder +
-               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; "
-               // What an earlier setup left: the user's folder, the link.
-               "install -d -o 4242 -g 4243 $D/moxbrel; ln -s moxbrel/moxbrel.prom $D/moxbrel.prom; "
-               "mkdir -p /var/lib/moxbrel; echo 'folder - '$D/moxbrel >/var/lib/moxbrel/placed; "
-               "echo 'link moxbrel/moxbrel.prom '$D/moxbrel.prom >>/var/lib/moxbrel/placed; " +
-               user + "mkfifo $D/moxbrel/moxbrel.prom; "
-               "$SETUP 2>&1; echo status $?; stat -c '%F %U %a %n' $D/moxbrel.prom; "
-               "ls -d $D/moxbrel 2>&1 | sed 's/.*: //'; "
-               "line=$(grep '^[^#].*mxexport' /etc/cron.d/moxbrel); echo \"$line\"; " +
-               // The user plants nothing there: a FIFO, a link, a huge file.
-               user + "mkfifo $D/fifo.prom 2>/dev/null || echo no fifo; " + user +
-               "ln -s /etc/shadow $D/link.prom 2>/dev/null || echo no link; " + user +
-               "sh -c 'head -c 2000000 /dev/zero >$D/huge.prom' 2>/dev/null || echo no huge file; " +
-               user + "sh -c 'echo x >$D/moxbrel.prom' 2>/dev/null || echo no replacement; " +
-               exporter +
-               " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
-               "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
-               "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root }\" </dev/null; "
-               "echo ran $?; scrape; kill $!; "
-               "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
-               "diff /tmp/before - && echo as before");
+    sandbox::RunResult r = On(
+        {.readings = true},
+        kScrape + "ip link set lo up; D=" + folder +
+            "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; "
+            // What an earlier setup left: the user's folder, the link.
+            "install -d -o 4242 -g 4243 $D/moxbrel; ln -s moxbrel/moxbrel.prom $D/moxbrel.prom; "
+            "mkdir -p /var/lib/moxbrel; echo 'folder - '$D/moxbrel >/var/lib/moxbrel/placed; "
+            "echo 'link moxbrel/moxbrel.prom '$D/moxbrel.prom >>/var/lib/moxbrel/placed; " +
+            user +
+            "mkfifo $D/moxbrel/moxbrel.prom; "
+            "$SETUP 2>&1; echo status $?; stat -c '%F %U %a %n' $D/moxbrel.prom; "
+            "ls -d $D/moxbrel 2>&1 | sed 's/.*: //'; "
+            "line=$(grep '^[^#].*mxexport' /etc/cron.d/moxbrel); echo \"$line\"; " +
+            // The user plants nothing there: a FIFO, a link, a huge file.
+            user + "mkfifo $D/fifo.prom 2>/dev/null || echo no fifo; " + user +
+            "ln -s /etc/shadow $D/link.prom 2>/dev/null || echo no link; " + user +
+            "sh -c 'head -c 2000000 /dev/zero >$D/huge.prom' 2>/dev/null || echo no huge file; " +
+            user + "sh -c 'echo x >$D/moxbrel.prom' 2>/dev/null || echo no replacement; " +
+            exporter +
+            " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
+            "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
+            "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root }\" </dev/null; "
+            "echo ran $?; scrape; kill $!; "
+            "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
+            "diff /tmp/before - && echo as before");
     ASSERT_RAN(r);
-    EXPECT_TRUE(Has(r.out, "removed the link " + folder + "/moxbrel.prom -> moxbrel/moxbrel.prom\n"))
+    EXPECT_TRUE(
+        Has(r.out, "removed the link " + folder + "/moxbrel.prom -> moxbrel/moxbrel.prom\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "placed /etc/cron.d/moxbrel\n")) << r.out;
