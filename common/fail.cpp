@@ -11,6 +11,7 @@
 
 #include "common/cleanup.h"
 #include "common/file.h"
+#include "common/identity.h"
 
 namespace common {
 namespace {
@@ -74,6 +75,8 @@ void IoFail(int err, std::string_view operation, std::string_view path) {
     if (err <= 0) err = EIO;
     Line line;
     line << "Runtime error " << err << " at " << operation << " " << path << "\n";
+    // A root run that became the user may be refused what root may do.
+    if (err == EACCES) line << RanAsHomeOwner();
     Exit(line, err);
 }
 

@@ -60,7 +60,7 @@ class Parameters {
 // FIFO or socket at the file's name, or at the end of a link there, ends the
 // run at once (error ESPIPE, "Runtime error 29 at open FILE") and stays as
 // it is. The file "-" is standard output. In the user side of a run split
-// for a folder only root may write (common/split.h) the output goes to the
+// for a folder only root can change (common/split.h) the output goes to the
 // root side, which writes FILE.
 class Output {
   public:

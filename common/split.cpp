@@ -15,6 +15,7 @@
 #include "common/identity.h"
 #include "common/output.h"
 #include "common/printable.h"
+#include "common/rootstay.h"
 #include "common/writefully.h"
 
 namespace common {
@@ -125,51 +126,23 @@ void BecomeUserSide(int out, int err, int output, int ready, const std::string& 
     std::exit(0);
 }
 
-// Accounts below this are the system's (Debian's UID_MIN), such as the
-// prometheus account that owns /var/lib/prometheus.
-constexpr uid_t kFirstUserId = 1000;
-
-bool RootOnly(int fd, bool last) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (last) return st.st_uid == 0 && (st.st_mode & 022) == 0;
-    return st.st_uid < kFirstUserId && ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX));
-}
-
 }  // namespace
 
-bool InRootOnlyFolder(const std::string& file) {
-    std::string path = file;
-    if (!path.starts_with('/')) {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return false;
-        path = std::string(cwd) + "/" + path;
-        std::free(cwd);
-    }
-    std::string folder = path.substr(0, path.rfind('/'));
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    bool sound = fd >= 0 && RootOnly(fd, folder.empty());
-    for (std::size_t at = 1; sound && at <= folder.size();) {
-        std::size_t end = folder.find('/', at);
-        if (end == std::string::npos) end = folder.size();
-        std::string name = folder.substr(at, end - at);
-        at = end + 1;
-        if (name.empty()) continue;
-        int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-        sound = fd >= 0 && RootOnly(fd, at > folder.size());
-    }
-    if (fd >= 0) ::close(fd);
-    return sound;
+std::optional<std::string> RootOnlyFolder(const std::string& file) {
+    FolderWalk walk = WalkToFolderOf(file, {.system_accounts_on_the_way = true});
+    if (walk.end != FolderWalk::kPasses) return std::nullopt;
+    return walk.folder;
 }
 
 int SplitOutputFd() {
     return handed_fd;
 }
 
-void SplitForRootOutput(const std::string& home, const std::string* file, std::size_t most_output) {
-    if (!file || *file == "-" || !BecomesHomeOwner(home) || !InRootOnlyFolder(*file)) return;
+void SplitForRootOutput(const std::string& home, const std::string* file, MostOutput most_output) {
+    if (!file || *file == "-" || !BecomesHomeOwner(home)) return;
+    const std::optional<std::string> folder = RootOnlyFolder(*file);
+    if (!folder) return;
+    const std::size_t most = most_output ? most_output(*folder) : kNoOutputLimit;
     int output[2], out[2], err[2], ready[2];
     MakePipe(output, *file);
     MakePipe(out, *file);
@@ -193,7 +166,7 @@ void SplitForRootOutput(const std::string& home, const std::string* file, std::s
         if (::close(ready[0]) != 0) IoFailErrno("close", *file);
         SetToolGroup(child);
     }
-    RunRootSide(child, output[0], out[0], err[0], *file, most_output);
+    RunRootSide(child, output[0], out[0], err[0], *file, most);
 }
 
 }  // namespace common

@@ -34,19 +34,18 @@ inline void StartRun(int argc, char** argv, std::string_view program, std::strin
 
 // StartRun of a program with one output (the charts, the exporter): the
 // options, FILE of -o among them, are judged before root's rights are given
-// up, as a run whose FILE lies in a folder only root may write splits first
-// (SplitForRootOutput, with at most what `most_output` allows the
-// parameters; no limit without it).
+// up, as a run whose FILE lies in a folder only root may change splits first
+// (SplitForRootOutput, with at most what `most_output` allows in FILE's
+// folder; no limit without it).
 inline void StartRun(int argc, char** argv, std::string_view program, std::string (*usage)(),
                      const std::string& home, std::span<const std::string> files,
                      std::string_view main_file, std::span<const Option> options,
-                     std::size_t (*most_output)(const Parameters&) = nullptr) {
+                     MostOutput most_output = nullptr) {
     HandleSignals();
     FailOnNoMemory(main_file);
     AnswerHelpOrVersion(argc, argv, program, usage);
     const Parameters parameters(argc, argv, options);
-    SplitForRootOutput(home, parameters.Value(kOutputOption.name),
-                       most_output ? most_output(parameters) : kNoOutputLimit);
+    SplitForRootOutput(home, parameters.Value(kOutputOption.name), most_output);
     BecomeHomeOwner(home);
     CheckRootRun(home, files);
 }

@@ -1,11 +1,14 @@
 #include "mxexport/request.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
 #include "common/digits.h"
 #include "common/fail.h"
 #include "common/split.h"
+#include "mxexport/paths.h"
 
 namespace mxexport {
 namespace {
@@ -41,8 +44,14 @@ Request SettleRequest(const common::Parameters& parameters) {
     return request;
 }
 
-std::size_t MostOutput(const common::Parameters& parameters) {
-    return parameters.Has(kOpenMetricsOption.name) ? common::kNoOutputLimit : kMostTextfile;
+std::size_t MostOutput(const std::string& folder) {
+    // The same folder, whatever links lead to the collector's.
+    struct stat at {};
+    struct stat collector {};
+    bool in_collector = ::stat(folder.c_str(), &at) == 0 &&
+                        ::stat(paths::kCollectorDir.c_str(), &collector) == 0 &&
+                        at.st_dev == collector.st_dev && at.st_ino == collector.st_ino;
+    return in_collector ? kMostTextfile : common::kNoOutputLimit;
 }
 
 }  // namespace mxexport

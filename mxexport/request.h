@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/output.h"
 
@@ -24,11 +25,11 @@ struct Request {
 // the run with exit status 2 and one line, before any log is read.
 Request SettleRequest(const common::Parameters& parameters);
 
-// The most a root run hands to a file only root may write (see
-// common/split.h): the node exporter's collector reads its whole folder on
-// every scrape, so a log of the user's must not swell the file it serves.
-// The history for a backfill has no such limit.
+// The most a root run hands to a file in the node exporter's collector
+// folder (see common/split.h): the collector reads that folder on every
+// scrape, so a log of the user's must not swell the file it serves. An -o
+// anywhere else (the history for a backfill, say) has no such limit.
 inline constexpr std::size_t kMostTextfile = 1 << 20;
-std::size_t MostOutput(const common::Parameters& parameters);
+std::size_t MostOutput(const std::string& folder);
 
 }  // namespace mxexport

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,13 @@ struct UserSide {
     int status;
 };
 
+// The most the run in hand may write, whatever the folder.
+std::size_t most_in_run = common::kNoOutputLimit;
+
 void RunSplit(const RootOnly& where, const UserSide& side, std::size_t most) {
-    common::SplitForRootOutput(where.home, &where.file, most);
+    most_in_run = most;
+    common::SplitForRootOutput(where.home, &where.file,
+                               [](const std::string&) { return most_in_run; });
     common::BecomeHomeOwner(where.home);
     if (::geteuid() != kUser) std::_Exit(100);
     common::WriteStdout(side.message);
@@ -158,7 +164,7 @@ TEST(SplitForRootOutput, ATerminatingSignalEndsBothSides) {
         ::close(ready[0]);
         ::close(ready[1]);
         common::HandleSignals();
-        common::SplitForRootOutput(where.home, &where.file, 1 << 20);
+        common::SplitForRootOutput(where.home, &where.file);
         // The user side: half its output, then it says who it is (through
         // the root side) and waits to be ended.
         common::Output out(&where.file);
@@ -193,26 +199,43 @@ TEST(SplitForRootOutput, ATerminatingSignalEndsBothSides) {
     EXPECT_EQ(where.Names(), std::vector<std::string>{"moxbrel.prom"});
 }
 
-TEST(InRootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
+// The rule of a run that stays root, and a folder of a system account on
+// the way; the folder's own name free of links when it passes.
+TEST(RootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
     MOXBREL_NEED(::geteuid() == 0, "needs root to own folders");
     enum class Make {
         kRoot,
-        kGroupWritable,
+        kWritableByGroupZero,
+        kWritableByAGroup,
+        kWritableByAnyone,
         kSticky,
         kUsers,
-        kLinkInPath,
+        kRootsLinkInPath,
+        kUsersLinkInPath,
         kUnderUsers,
         kUnderSystemAccounts,
-        kSystemAccounts
+        kSystemAccounts,
+        kMissing,
+        kRelative,
     };
     struct Case {
         Make make;
         bool root_only;
     };
     const Case cases[] = {
-        {Make::kRoot, true},          {Make::kGroupWritable, false}, {Make::kSticky, false},
-        {Make::kUsers, false},        {Make::kLinkInPath, false},    {Make::kUnderUsers, false},
-        {Make::kUnderSystemAccounts, true}, {Make::kSystemAccounts, false},
+        {Make::kRoot, true},
+        {Make::kWritableByGroupZero, true},
+        {Make::kWritableByAGroup, false},
+        {Make::kWritableByAnyone, false},
+        {Make::kSticky, false},
+        {Make::kUsers, false},
+        {Make::kRootsLinkInPath, true},
+        {Make::kUsersLinkInPath, false},
+        {Make::kUnderUsers, false},
+        {Make::kUnderSystemAccounts, true},
+        {Make::kSystemAccounts, false},
+        {Make::kMissing, false},
+        {Make::kRelative, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.make));
@@ -223,20 +246,60 @@ TEST(InRootOnlyFolder, TakesOnlyFoldersNoOneButRootMayChange) {
         ::chmod(top.c_str(), 0755);
         ::chmod(folder.c_str(), 0755);
         std::string file = folder + "/moxbrel.prom";
-        if (c.make == Make::kGroupWritable) ::chmod(folder.c_str(), 0775);
-        if (c.make == Make::kSticky) ::chmod(folder.c_str(), 01777);
-        if (c.make == Make::kUsers) ::chown(folder.c_str(), kUser, kGroup);
-        if (c.make == Make::kUnderUsers) ::chown(top.c_str(), kUser, kGroup);
-        if (c.make == Make::kUnderSystemAccounts) ::chown(top.c_str(), 110, 110);
-        if (c.make == Make::kSystemAccounts) ::chown(folder.c_str(), 110, 110);
-        if (c.make == Make::kLinkInPath) {
-            ASSERT_EQ(::symlink(folder.c_str(), (dir / "link").c_str()), 0);
-            file = dir / "link/moxbrel.prom";
+        const fs::path before = fs::current_path();
+        switch (c.make) {
+            case Make::kRoot:
+                break;
+            case Make::kWritableByGroupZero:
+                ::chmod(folder.c_str(), 0775);
+                break;
+            case Make::kWritableByAGroup:
+                ::chown(folder.c_str(), 0, kGroup);
+                ::chmod(folder.c_str(), 0775);
+                break;
+            case Make::kWritableByAnyone:
+                ::chmod(folder.c_str(), 0777);
+                break;
+            case Make::kSticky:
+                ::chmod(folder.c_str(), 01777);
+                break;
+            case Make::kUsers:
+                ::chown(folder.c_str(), kUser, kGroup);
+                break;
+            case Make::kUnderUsers:
+                ::chown(top.c_str(), kUser, kGroup);
+                break;
+            case Make::kUnderSystemAccounts:
+                ::chown(top.c_str(), 110, 110);
+                break;
+            case Make::kSystemAccounts:
+                ::chown(folder.c_str(), 110, 110);
+                break;
+            case Make::kRootsLinkInPath:
+            case Make::kUsersLinkInPath:
+                ASSERT_EQ(::symlink("top/folder", (dir / "link").c_str()), 0);
+                if (c.make == Make::kUsersLinkInPath) {
+                    ASSERT_EQ(::lchown((dir / "link").c_str(), kUser, kGroup), 0);
+                }
+                file = dir / "link/moxbrel.prom";
+                break;
+            case Make::kMissing:
+                file = folder + "/gone/moxbrel.prom";
+                break;
+            case Make::kRelative:
+                fs::current_path(top);
+                file = "folder/../folder/moxbrel.prom";
+                break;
         }
-        EXPECT_EQ(common::InRootOnlyFolder(file), c.root_only) << file;
+        std::optional<std::string> found = common::RootOnlyFolder(file);
+        fs::current_path(before);
+        EXPECT_EQ(found.has_value(), c.root_only) << file;
+        if (found) {
+            EXPECT_EQ(*found, fs::canonical(folder).string()) << file;
+        }
     }
-    EXPECT_TRUE(common::InRootOnlyFolder("/moxbrel.prom"));
-    EXPECT_FALSE(common::InRootOnlyFolder("/tmp/moxbrel.prom"));
+    EXPECT_EQ(common::RootOnlyFolder("/moxbrel.prom"), "/");
+    EXPECT_EQ(common::RootOnlyFolder("/tmp/moxbrel.prom"), std::nullopt);
 }
 
 }  // namespace
