@@ -75,6 +75,8 @@ void BecomeUserSide(int out, int err, int output, int ready, const std::string& 
 // that succeeded.
 [[noreturn]] void RunRootSide(pid_t child, int output, int out, int err, const std::string& file,
                               std::size_t most_output) {
+    // What root writes takes root's own mask, not the shell's that started it.
+    ::umask(022);
     std::string bytes;
     bool too_long = false;
     pollfd fds[] = {{output, POLLIN, 0}, {out, POLLIN, 0}, {err, POLLIN, 0}};
