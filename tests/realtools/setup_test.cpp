@@ -356,6 +356,37 @@ TEST_F(Setup, LeavesTheScheduleToTheSystemdUnitsWhereTheyAreInstalled) {
     EXPECT_TRUE(r.out.ends_with("\nstatus 0\nno crontab\n")) << r.out;
 }
 
+// The exporter's root line, and on the systemd route its timer, start it 30
+// seconds into the minute, after the samplers of that minute, so the file
+// holds that minute's readings rather than the minute before.
+TEST_F(Setup, StartsTheExporterHalfAMinuteAfterTheSamples) {
+    const std::string units = "cp /usr/local/share/doc/moxbrel/examples/systemd/"
+                              "moxbrel-netsampler.* /etc/systemd/system/; ";
+    const struct {
+        const char* what;
+        std::string before, schedule;
+    } cases[] = {
+        {"cron",
+         "",
+         "/etc/cron.d/moxbrel:* * * * * root sleep 30; test -x /usr/local/bin/mxexport && "
+         "/usr/local/bin/mxexport -o /var/lib/prometheus/node-exporter/moxbrel.prom\n"},
+        {"systemd", units,
+         "/etc/systemd/system/moxbrel-mxexport.timer:OnCalendar=*-*-* *:*:30\n"
+         "/etc/systemd/system/moxbrel-netsampler.timer:OnCalendar=*-*-* *:*:00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({}, kFakePackages + ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; " +
+                       c.before +
+                       "$SETUP >/dev/null 2>&1; echo status $?; grep -H '^[^#]*mxexport' "
+                       "/etc/cron.d/moxbrel 2>/dev/null; grep -H '^OnCalendar' "
+                       "/etc/systemd/system/moxbrel-*.timer 2>/dev/null; echo end");
+        ASSERT_RAN(r);
+        EXPECT_EQ(r.out, "status 0\n" + c.schedule + "end\n");
+    }
+}
+
 TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
     const struct {
         const char* what;
@@ -913,7 +944,7 @@ TEST_F(Setup, TheNodeExporterPublishesARootFileTheUserCannotReplace) {
             exporter +
             " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
             "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
-            "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root }\" </dev/null; "
+            "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root sleep 30; }\" </dev/null; "
             "echo ran $?; scrape; kill $!; "
             "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
             "diff /tmp/before - && echo as before");
@@ -925,7 +956,7 @@ TEST_F(Setup, TheNodeExporterPublishesARootFileTheUserCannotReplace) {
     EXPECT_TRUE(Has(r.out, "placed /etc/cron.d/moxbrel\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 0\nregular empty file root 644 " + folder +
                                "/moxbrel.prom\nNo such file or directory\n"
-                               "* * * * * root test -x /usr/local/bin/mxexport && "
+                               "* * * * * root sleep 30; test -x /usr/local/bin/mxexport && "
                                "/usr/local/bin/mxexport -o " +
                                folder +
                                "/moxbrel.prom\nno fifo\nno link\nno huge file\nno replacement\n"
