@@ -706,6 +706,146 @@ TEST_F(Setup, ShowsWhatAStepOfTheUsersPrintsWithNoControlInIt) {
     EXPECT_TRUE(r.out.ends_with("\nstatus 0\n")) << r.out;
 }
 
+// Stands in for a tool (bound over it in the namespace) and fails, as the
+// user only, in the one step of the user's that /tmp/fail names ("<tool>
+// <step>"): the step is the one whose shell ("sh -c <steps> sh <step> ...")
+// is the tool's parent, or that parent's parent.
+const std::string kFailing = R"SH(
+mkdir -p /usr/local/real
+cat >/usr/local/failing <<'EOF'
+#!/bin/sh
+tool=${0##*/}
+if [ "$(id -u)" -ne 0 ] && read -r t s </tmp/fail && [ "$t" = "$tool" ]; then
+    step=$(perl -e 'for (my ($p, $i) = ($ARGV[0], 0); $i < 3; $i++) {
+        open(my $f, "<", "/proc/$p/cmdline") or last; local $/; my @a = split /\0/, <$f>;
+        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^\nset -eu\n/) { print $a[4]; last }
+        open($f, "<", "/proc/$p/stat") or last; (<$f> =~ /\) \S+ (\d+)/) or last; $p = $1 }' $PPID)
+    if [ "$step" = "$s" ]; then
+        echo "$tool: fails on purpose" >&2
+        exit 7
+    fi
+fi
+exec /usr/local/real/$tool "$@"
+EOF
+chmod 755 /usr/local/failing
+stand_in() {
+    cp "$1" /usr/local/real/
+    mount --bind /usr/local/failing "$1"
+}
+)SH";
+
+// Each step that runs as the user, made to fail in turn: the setup names on
+// standard error the step, the user, its status and what to do, and ends
+// with status 1; a step the rest of the setup needs (folders, template) ends
+// it there, any other only after the rest is done.
+TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
+    const std::string exporter = "/var/lib/prometheus/node-exporter";
+    const struct {
+        const char* step;
+        std::string before;   // the machine, and the stand-in that fails
+        std::string advice;   // what the setup says to do
+        int status;           // the step's
+        bool goes_on;         // the rest of the setup runs
+    } cases[] = {
+        {"folders", "stand_in /usr/bin/mkdir; echo 'mkdir folders' >/tmp/fail; ",
+         "the project folder " + kProject + " and its data/ must be tovik's to write; ", 3, false},
+        {"template", "stand_in /usr/bin/mktemp; echo 'mktemp template' >/tmp/fail; ",
+         "the page has no template (" + kProject + "/data/index.htm); ", 7, false},
+        {"mend",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "stand_in /usr/bin/mktemp; echo 'mktemp mend' >/tmp/fail; ",
+         kProject + "/netst.log stays root's, and tovik's runs cannot write it; ", 7, true},
+        {"unshared",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "chown 4242:4243 $P/netst.log; chmod 666 $P/netst.log; "
+         "stand_in /usr/bin/chmod; echo 'chmod unshared' >/tmp/fail; ",
+         kProject + "/netst.log stays writable by every user; make it tovik's alone with\n"
+                    "    setsid -w runuser -u tovik -- chmod o-w " +
+             kProject + "/netst.log </dev/null 2>&1 | cat\n",
+         7, true},
+        {"oldnames",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+         "echo '<img src=\"net1.bmp\">' >$P/data/index.htm; chown 4242:4243 $P/data/index.htm; "
+         "stand_in /usr/bin/cat; echo 'cat oldnames' >/tmp/fail; ",
+         "the template " + kProject + "/data/index.htm could not be checked for the older .bmp "
+                                      "pictures; ",
+         7, true},
+        {"promgone",
+         kFakePackages + ": >/tmp/missing; install -d -o 4242 -g 4243 " + exporter +
+             "/moxbrel; touch " + exporter +
+             "/moxbrel/moxbrel.prom; stand_in /usr/bin/rm; echo 'rm promgone' >/tmp/fail; ",
+         exporter + "/moxbrel/moxbrel.prom stays; ", 7, true},
+        {"cycle", "stand_in /usr/local/bin/statuspage; echo 'statuspage cycle' >/tmp/fail; ",
+         "a command of the schedule failed (named above), and the schedule will run it again; "
+         "mend what it says (README, \"Everything shows -1\"), then run me again\n",
+         1, true},
+        {"samples", "stand_in /usr/bin/cat; echo 'cat samples' >/tmp/fail; ",
+         "the first samples could not be checked; ", 7, true},
+    };
+    const std::string again = "mend what the lines above name, then run me again\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        sandbox::RunResult r =
+            On({}, kFailing + c.before +
+                       "$SETUP >/tmp/out 2>/tmp/err; echo status $?; cat /tmp/err; echo ==; "
+                       "cat /tmp/out; crontab -l -u tovik >/dev/null 2>&1 && echo crontab");
+        ASSERT_RAN(r);
+        std::string advice = c.advice.ends_with("\n") ? c.advice : c.advice + again;
+        EXPECT_TRUE(r.out.starts_with("status 1\n")) << r.out;
+        const std::string said = "machine-setup: the step " + std::string(c.step) +
+                                 ", run as tovik, failed with status " +
+                                 std::to_string(c.status) + ": " + advice;
+        const std::string err = r.out.substr(0, r.out.find("==\n"));
+        EXPECT_TRUE(Has(err, said)) << said << r.out;
+        EXPECT_EQ(Has(err, " step(s) failed (named above); the rest is set up\n"),
+                  c.goes_on)
+            << r.out;
+        EXPECT_EQ(r.out.ends_with("\ncrontab\n"), c.goes_on) << r.out;
+        EXPECT_FALSE(Has(err, "stopped with status")) << r.out;
+    }
+}
+
+// A project folder left by a mkdir -p as root, or the develop/ folder above
+// it: the setup names it and the command that mends it, which, run as
+// printed, lets the setup through.
+TEST_F(Setup, NamesTheFolderRootLeftOnTheWayToTheProject) {
+    for (const char* root : {"/home/tovik/develop/moxbrel", "/home/tovik/develop"}) {
+        SCOPED_TRACE(root);
+        sandbox::RunResult r =
+            On({}, "mkdir -p " + std::string(root) +
+                       "; $SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
+                       "command=$(sed -n 's/.*: as root, //p' /tmp/out); echo \"command: "
+                       "$command\"; $command && $SETUP >/dev/null 2>&1; echo status $?");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(r.out.starts_with("status 1\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, std::string("machine-setup: ") + root +
+                                   " is not writable by its user: as root, chown tovik:tovik " +
+                                   root + "\n"))
+            << r.out;
+        EXPECT_TRUE(Has(r.out, "machine-setup: the step folders, run as tovik, failed with status "
+                               "3: "))
+            << r.out;
+        EXPECT_TRUE(r.out.ends_with("\ncommand: chown tovik:tovik " + std::string(root) +
+                                    "\nstatus 0\n"))
+            << r.out;
+    }
+}
+
+// A command of root's side that fails under set -e (here crontab, as on a
+// full /var/spool) ends the setup with its own status and a line that says
+// it stopped there.
+TEST_F(Setup, SaysItStoppedWhereACommandOfItsOwnFailed) {
+    sandbox::RunResult r =
+        On({}, "printf '#!/bin/sh\\n[ \"$3\" != - ] || exit 4\\nexec /usr/local/real/crontab \"$@\"\\n' "
+               ">/usr/local/crontab; chmod 755 /usr/local/crontab; mkdir -p /usr/local/real; "
+               "cp /usr/bin/crontab /usr/local/real/; mount --bind /usr/local/crontab "
+               "/usr/bin/crontab; $SETUP 2>&1 >/dev/null; echo status $?");
+    ASSERT_RAN(r);
+    EXPECT_EQ(r.out,
+              "machine-setup: stopped with status 4 at the failure above; mend it, then run me "
+              "again\nstatus 4\n");
+}
+
 TEST_F(Setup, SetsItsOwnUmask) {
     sandbox::RunResult r =
         On({},
