@@ -265,8 +265,13 @@ if [ "$remove" = yes ]; then
         exit 0
     }
     left=$(mktemp)
-    # The newest first: the crontab before the user it belongs to.
-    sed -n '1!G;h;$p' "$placed" | while read -r kind what path; do
+    # The newest first: the crontab before the user it belongs to; the files
+    # the schedule writes after every line that writes them, and the record
+    # itself last of all, so that a removal cut short is taken up again.
+    {
+        sed -n '1!G;h;$p' "$placed" | grep -v '^output '
+        grep '^output ' "$placed"
+    } | while read -r kind what path; do
         case $kind in
         file)
             if [ ! -e "$path" ] && [ ! -L "$path" ]; then
@@ -360,15 +365,16 @@ if [ "$remove" = yes ]; then
             ;;
         esac
     done
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
+    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     if [ -s "$left" ]; then
         sed -n '1!G;h;$p' "$left" >"$placed"
     else
         rm -f "$placed"
         rmdir "$state" 2>/dev/null || true
+        echo "removed $placed, the setup's record"
     fi
     rm -f "$left"
-    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
-    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     exit 0
 fi
 

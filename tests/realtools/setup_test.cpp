@@ -57,6 +57,7 @@ struct Machine {
     std::string home = "user";  // inns.sh setup's <home>
     std::string prefix = "/usr/local";
     bool readings = false;  // a real ppp0 and the fake chips, for a cycle with real readings
+    bool installed = true;  // the programs installed below prefix before the script runs
 };
 
 #define ASSERT_RAN(result) MOXBREL_NEED((result).status != kSkip, (result).out)
@@ -87,8 +88,11 @@ class Setup : public ::testing::Test {
             staged_[machine.prefix] = stage;
         }
         const std::string prelude =
-            "set -e; cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix +
-            "/'; mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
+            "set -e; " +
+            (machine.installed
+                 ? "cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix + "/'; "
+                 : std::string()) +
+            "mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
             "/share/moxbrel/machine-setup.sh'; W=" + kWeb + "; P=" + kProject + "; set +e\n";
         std::vector<std::string> args;
         if (machine.readings)
@@ -915,7 +919,11 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
         EXPECT_TRUE(Has(once, "\nstatus 0\n")) << r.out;
         EXPECT_TRUE(Has(once, "logs and page stay\n")) << r.out;
         if (c.kept.empty()) {
-            EXPECT_TRUE(once.ends_with("\nstatus 0\nlogs and page stay\n"))
+            // The record goes last of all.
+            EXPECT_TRUE(once.ends_with("\nleft " + kWeb +
+                                       ": the page and its pictures\nremoved "
+                                       "/var/lib/moxbrel/placed, the setup's record\n"
+                                       "status 0\nlogs and page stay\n"))
                 << "all gone: " << r.out;
             EXPECT_TRUE(Has(twice, "Nothing to take away")) << r.out;
         } else {
@@ -924,6 +932,74 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
             EXPECT_TRUE(Has(twice, "\nplaced\n")) << r.out;
         }
     }
+}
+
+// The .deb of this build, installed with dpkg in the namespace and set up:
+// its removal (dpkg -r) takes away what the setup placed, so no line of the
+// schedule outlives the programs: the crontab goes, or loses the panel's
+// lines, /etc/cron.d/moxbrel and the exporter's file go. An upgrade (the
+// package installed again) keeps them all.
+TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
+    MOXBREL_NEED(fs::exists("/usr/bin/cpack"), "cpack (cmake) is not installed");
+    MOXBREL_NEED(fs::exists("/usr/bin/dpkg-shlibdeps"), "dpkg-shlibdeps (dpkg-dev) is not installed");
+    // Outside /tmp, which the namespace hides.
+    const std::string debs = MOXBREL_BUILD_DIR "/setup-test-deb";
+    fs::remove_all(debs);
+    sandbox::RunResult pack = sandbox::Run(
+        "/usr/bin/cpack", {{"-G", "DEB", "--config", MOXBREL_BUILD_DIR "/CPackConfig.cmake", "-B", debs}, ""});
+    ASSERT_EQ(pack.status, 0) << pack.out;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(debs))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << pack.out;
+    const std::string panel = "grep -l -e netsampler -e mxexport /var/spool/cron/crontabs/* "
+                              "/etc/cron.d/* 2>/dev/null; ";
+    const struct {
+        const char* what;
+        std::string change;  // after the setup
+        std::string crontab;  // what is left of tovik's
+    } cases[] = {
+        {"the shipped crontab", "", ""},
+        {"a crontab with a line of the user's",
+         "{ crontab -l -u tovik; echo '0 3 * * * backup'; } | crontab -u tovik -; ",
+         "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r = On(
+            {.prefix = "/usr", .installed = false},
+            kFakePackages + ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; "
+            "D=/var/lib/prometheus/node-exporter/moxbrel.prom; "
+            "dpkg -i --no-triggers '" + deb + "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; "
+            "sh /usr/share/moxbrel/machine-setup.sh >/dev/null 2>&1; echo setup $?; " + c.change +
+            "dpkg -i --no-triggers '" + deb + "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; " + panel +
+            "ls $D; echo ==; dpkg -r --no-triggers moxbrel 2>&1; echo removed $?; " + panel +
+            "ls /etc/cron.d/moxbrel $D /usr/bin/netsampler /var/lib/moxbrel 2>&1 | sed 's/.*cannot access //'; "
+            "echo ==; crontab -l -u tovik 2>/dev/null");
+        ASSERT_RAN(r);
+        const std::size_t first = r.out.find("==\n"), second = r.out.find("==\n", first + 3);
+        ASSERT_NE(second, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, first),
+                  "setup 0\n/var/spool/cron/crontabs/tovik\n/etc/cron.d/moxbrel\n"
+                  "/var/lib/prometheus/node-exporter/moxbrel.prom\n")
+            << "an upgrade took something away\n" << r.out;
+        const std::string removed = r.out.substr(first + 3, second - first - 3);
+        EXPECT_TRUE(Has(removed, "moxbrel: machine-setup.sh --remove takes away what the setup placed:\n"))
+            << r.out;
+        // The line that writes the exporter's file goes before the file.
+        const std::size_t line = removed.find("removed /etc/cron.d/moxbrel\n");
+        EXPECT_NE(line, std::string::npos) << r.out;
+        EXPECT_GT(removed.find("removed /var/lib/prometheus/node-exporter/moxbrel.prom\n"), line)
+            << r.out;
+        EXPECT_TRUE(removed.ends_with("\nremoved 0\n"
+                                      "'/etc/cron.d/moxbrel': No such file or directory\n"
+                                      "'/var/lib/prometheus/node-exporter/moxbrel.prom': No such file or directory\n"
+                                      "'/usr/bin/netsampler': No such file or directory\n"
+                                      "'/var/lib/moxbrel': No such file or directory\n"))
+            << r.out;
+        EXPECT_EQ(r.out.substr(second + 3), c.crontab) << r.out;
+    }
+    fs::remove_all(debs);
 }
 
 TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
