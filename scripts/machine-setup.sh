@@ -302,7 +302,8 @@ if [ "$remove" = yes ]; then
                 else
                     printf '%s\n' "$rest" | crontab -u "$path" -
                     echo "took the panel's lines out of the crontab of $path; its other lines stay:"
-                    printf '%s\n' "$rest" | sed 's/^/    /'
+                    # The user's lines reach root's terminal cleaned.
+                    printf '%s\n' "$rest" | sed 's/^/    /' | clean
                 fi
             fi
             ;;

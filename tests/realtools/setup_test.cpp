@@ -1002,6 +1002,20 @@ TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
     fs::remove_all(debs);
 }
 
+// The lines of a changed crontab that --remove keeps, and prints, are the
+// user's: they reach root's terminal with no control in them.
+TEST_F(Setup, RemoveShowsTheUsersCrontabLinesWithNoControlInThem) {
+    sandbox::RunResult r =
+        On({}, "$SETUP >/dev/null 2>&1; { crontab -l -u tovik; "
+               "printf '# \\033]0;owned\\007\\033[2J mine\\n'; } | crontab -u tovik -; "
+               "$SETUP --remove 2>&1; echo status $?");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "its other lines stay:\n    # ?]0;owned??[2J mine\n")) << r.out;
+    for (char control : {'\x1b', '\x07'})
+        EXPECT_EQ(r.out.find(control), std::string::npos) << int(control) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 0\n")) << r.out;
+}
+
 TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
     for (const char* prefix : {"/usr/local", "/usr"}) {
         SCOPED_TRACE(prefix);
