@@ -28,6 +28,8 @@
 #   and the user's folder there that an earlier setup placed;
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
+# A failed step is named on standard error, with what to do; past one that
+# the rest does not need the setup goes on, and ends with status 1.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
 # --remove takes away each of those that is still as placed, and of a
 # crontab the user changed since, the panel's lines only; --remove --user
@@ -54,8 +56,10 @@ state=/var/lib/moxbrel
 placed=$state/placed
 exporter=/var/lib/prometheus/node-exporter
 
+said=no
 fail() {
     echo "machine-setup: $*" >&2
+    said=yes
     exit 1
 }
 
@@ -91,6 +95,12 @@ done
 }
 
 [ "$(id -u)" -eq 0 ] || fail "run me as root (the packages and /usr/local/bin need it)"
+# A command that fails under set -e ends the setup; whatever it printed of
+# its own, the setup says that it stopped there.
+keys=
+trap 'status=$?; [ -z "$keys" ] || rm -f "$keys"
+    [ "$status" -eq 0 ] || [ "$said" = yes ] ||
+        echo "machine-setup: stopped with status $status at the failure above; mend it, then run me again" >&2' EXIT
 # This script's own folder, found before the setup leaves the folder it was
 # started in: "sh scripts/machine-setup.sh" names it relative to that one.
 here=$(cd "$(dirname "$0")" && pwd -P) || fail "cannot find the folder of $0"
@@ -255,8 +265,13 @@ if [ "$remove" = yes ]; then
         exit 0
     }
     left=$(mktemp)
-    # The newest first: the crontab before the user it belongs to.
-    sed -n '1!G;h;$p' "$placed" | while read -r kind what path; do
+    # The newest first: the crontab before the user it belongs to; the files
+    # the schedule writes after every line that writes them, and the record
+    # itself last of all, so that a removal cut short is taken up again.
+    {
+        sed -n '1!G;h;$p' "$placed" | grep -v '^output '
+        grep '^output ' "$placed"
+    } | while read -r kind what path; do
         case $kind in
         file)
             if [ ! -e "$path" ] && [ ! -L "$path" ]; then
@@ -287,7 +302,8 @@ if [ "$remove" = yes ]; then
                 else
                     printf '%s\n' "$rest" | crontab -u "$path" -
                     echo "took the panel's lines out of the crontab of $path; its other lines stay:"
-                    printf '%s\n' "$rest" | sed 's/^/    /'
+                    # The user's lines reach root's terminal cleaned.
+                    printf '%s\n' "$rest" | sed 's/^/    /' | clean
                 fi
             fi
             ;;
@@ -350,15 +366,16 @@ if [ "$remove" = yes ]; then
             ;;
         esac
     done
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
+    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     if [ -s "$left" ]; then
         sed -n '1!G;h;$p' "$left" >"$placed"
     else
         rm -f "$placed"
         rmdir "$state" 2>/dev/null || true
+        echo "removed $placed, the setup's record"
     fi
     rm -f "$left"
-    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
-    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     exit 0
 fi
 
@@ -439,7 +456,21 @@ step=$1
 shift
 case $step in
 folders)
-    mkdir -p "$1/data"
+    # Each missing folder from the home folder down is made in turn, so a
+    # folder on the way that root left (mkdir -p as root) is named.
+    d=$HOME
+    for part in $(printf "%s\n" "${1#"$HOME"/}/data" | tr / " "); do
+        up=$d d=$d/$part
+        [ ! -d "$d" ] || continue
+        [ -w "$up" ] || {
+            echo "machine-setup: $up is not writable by its user: as root, chown $USER:$2 $up"
+            exit 3
+        }
+        mkdir "$d" || {
+            echo "machine-setup: $USER cannot make the folder $d: move away what is there"
+            exit 3
+        }
+    done
     for d in "$1" "$1/data"; do
         [ -w "$d" ] || {
             echo "machine-setup: $d is not writable by its user: as root, chown $USER:$2 $d"
@@ -574,19 +605,30 @@ only_012='for fd in /proc/$$/fd/*; do
 done
 exec "$@"'
 
+# step_failed <step> <status> <what to do>: says on standard error that a
+# step run as the user failed, and counts it.
+failures=0
+step_failed() {
+    echo "machine-setup: the step $1, run as $user, failed with status $2: $3" >&2
+    failures=$((failures + 1))
+}
+again="mend what the lines above name, then run me again"
+
 # as_user <step> <arguments...>: one of the steps above as the project's
 # user, in a session of its own (setsid, so no controlling terminal), its
 # input what the caller redirects (a file or a pipe, never a terminal), its
 # output and its error output through one pipe that this side copies,
 # cleaned, and no other descriptor. So no process of the user's, attached to the step, finds
 # root's terminal to push input into.
+# Its status is the step's (the && || keeps set -e, which a subshell may
+# take up again, from ending the group before the status is passed on).
 as_user() {
     {
         status=$({ {
             bash -c "$only_012" bash setsid -w setpriv --reuid="$uid" --regid="$gid" --clear-groups \
                 env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/sh \
-                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&-
-            echo $? >&3
+                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&- &&
+                echo 0 >&3 || echo $? >&3
         } | clean >&4; } 3>&1)
     } 4>&1
     return "${status:-1}"
@@ -660,8 +702,16 @@ for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.tx
 done
 
 # The home folder is the user's: what is done there is done as the user.
-as_user folders "$project" "$group" || exit 1
-shipped "$share/index.htm" | as_user template "$project/data/index.htm"
+as_user folders "$project" "$group" || {
+    step_failed folders $? "the project folder $project and its data/ must be $user's to write; $again"
+    said=yes
+    exit 1
+}
+shipped "$share/index.htm" | as_user template "$project/data/index.htm" || {
+    step_failed template $? "the page has no template ($project/data/index.htm); $again"
+    said=yes
+    exit 1
+}
 
 # root_copy <file> <copy>: a file in one of the user's folders, read by root
 # into <copy> (a fresh file of root's), if it is a plain file of root's with
@@ -703,7 +753,9 @@ $info
 EOF
     case $kind in regular*file) ;; *) return 0 ;; esac
     if [ "$fuid" -eq "$uid" ]; then
-        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" || true
+        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" ||
+            step_failed unshared $? "$f stays writable by every user; make it $user's alone with
+    setsid -w runuser -u $user -- chmod o-w $f </dev/null 2>&1 | cat"
         return 0
     fi
     if [ "$fuid" -ne 0 ]; then
@@ -725,7 +777,8 @@ EOF
         read -r new size <<EOF
 $got
 EOF
-        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" || true
+        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" ||
+            step_failed mend $? "$f stays root's, and $user's runs cannot write it; $again"
     fi
     rm -f -- "$copy"
 }
@@ -742,7 +795,8 @@ fi
 # A template kept from before the pictures became PNG shows pictures that
 # no longer change.
 if ! shipped "$examples/crontab" | grep -v '^#' | grep -q -e 'net1\.bmp' -e 'net2\.bmp' -e 'temp\.bmp'; then
-    as_user oldnames "$project/data/index.htm" || true
+    as_user oldnames "$project/data/index.htm" ||
+        step_failed oldnames $? "the template $project/data/index.htm could not be checked for the older .bmp pictures; $again"
 fi
 
 # The node exporter's textfile collector reads *.prom in its root-owned
@@ -767,7 +821,8 @@ if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter
                 echo "    $line" | clean
             done
         if [ "$(stat -c %u "$old")" -eq "$uid" ]; then
-            as_user promgone "$old" || true
+            as_user promgone "$old" ||
+                step_failed promgone $? "$old/moxbrel.prom stays; $again"
         fi
         if rmdir -- "$old" 2>/dev/null; then
             unrecord folder "$old"
@@ -813,7 +868,6 @@ if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
 fi
 
 keys=$(mktemp)
-trap 'rm -f "$keys"' EXIT
 
 shipped_sum=$(shipped "$examples/crontab" | sha)
 if [ -n "$units" ]; then
@@ -850,12 +904,18 @@ echo "Running the schedule once as $user:"
 if shipped "$examples/crontab" | as_user cycle; then
     echo "Done: the page is $web/index.htm."
 else
-    echo "Done, but a step of the cycle failed (above)."
+    step_failed cycle $? "a command of the schedule failed (named above), and the schedule will run it again; mend what it says (README, \"Everything shows -1\"), then run me again"
 fi
-as_user samples "$project" "$interface" || true
+as_user samples "$project" "$interface" ||
+    step_failed samples $? "the first samples could not be checked; $again"
 cat <<EOF
 
 Check that /usr/local/bin/sensors prints the four readings the panel reads,
 "CPU Temp", "M/B Temp", "temp3" and "CPU Fan", with the values that
 /usr/bin/sensors shows for them (adapt /etc/sensors.d/moxbrel.conf otherwise).
 EOF
+if [ "$failures" -gt 0 ]; then
+    echo "machine-setup: $failures step(s) failed (named above); the rest is set up" >&2
+    said=yes
+    exit 1
+fi
