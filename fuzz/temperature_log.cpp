@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::deque<tempchart::Report> kept = fuzz::NewestAccepted<tempchart::Report>(
         path, static_cast<std::size_t>(capacity), [](std::string_view line, tempchart::Report& r) {
-            return tempchart::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1],
+            return logs::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1],
                                                    r.Temps[2]);
         });
 

@@ -9,6 +9,7 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/newest.h"
 #include "mxexport/exposition.h"
 #include "mxexport/readings.h"
 #include "tests/support/tempdir.h"
@@ -193,7 +194,7 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
         for (std::size_t block : {1u, 2u, 3u, 7u, 255u, 256u, 4096u}) {
             common::File log = common::File::OpenRead(path);
             TrafficReading r{};
-            bool found = mxexport::FindNewestLine(
+            bool found = logs::FindNewestLine(
                 log, [&](std::string_view line) { return mxexport::ReadTrafficLine(line, r); },
                 block);
             EXPECT_EQ(found, forward.has_value())
@@ -223,7 +224,7 @@ TEST(FindNewestLine, StopsAtTheNewestAcceptedLine) {
     common::File log = common::File::OpenRead(path);
     std::vector<std::string> seen;
     TrafficReading r{};
-    ASSERT_TRUE(mxexport::FindNewestLine(log, [&](std::string_view line) {
+    ASSERT_TRUE(logs::FindNewestLine(log, [&](std::string_view line) {
         seen.emplace_back(line);
         return mxexport::ReadTrafficLine(line, r);
     }));

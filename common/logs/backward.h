@@ -15,11 +15,9 @@
 // its end).
 //
 // Performance-critical: run `bench/run.sh scale` before changing it.
-namespace common {
+namespace logs {
 
-// The size of a regular file, or -1 for anything else (a pipe, a directory),
-// which a reader going backward cannot take.
-std::int64_t RegularSize(File& file);
+using common::File;
 
 // One line of a span, as LineReader would give it.
 struct SpanLine {
@@ -96,4 +94,26 @@ class BackwardReader {
     std::size_t base_;
 };
 
-}  // namespace common
+// The lines of a span in file order, split as LineAt splits them. `quick`
+// takes the usual lines in place, from the position it is given, and gives
+// back where it stopped: at the span's end, or at a line it leaves to
+// `take`, which gets that line as a SpanLine. Inline, for the charts' loops
+// over a log's lines.
+template <class Quick, class Take>
+void SplitSpan(const BackwardReader::Span& span, Quick&& quick, Take&& take) {
+    for (const char* at = span.begin; at < span.end;) {
+        at = quick(at);
+        if (at >= span.end) break;
+        const SpanLine line = LineAt(at, span.end);
+        take(line);
+        at = line.next;
+    }
+}
+
+// SplitSpan without a quick parser.
+template <class Take>
+void SplitSpan(const BackwardReader::Span& span, Take&& take) {
+    SplitSpan(span, [](const char* at) { return at; }, take);
+}
+
+}  // namespace logs
