@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t floor = pick % (text.size() + 1);
     logs::BackwardReader above(file, file_size, block, logs::BackwardReader::Failure::kEndRun,
-                                 static_cast<std::int64_t>(floor));
+                               static_cast<std::int64_t>(floor));
     std::size_t first = 0;  // the first line that starts past the floor
     while (floor > 0 && first < forward.size() && forward[first].offset <= floor)
         ++first;

@@ -50,8 +50,8 @@ bool ReadTrafficLine(std::string_view line, TrafficReading& reading) {
 }
 
 bool ReadTemperatureLine(std::string_view line, TemperatureReading& reading) {
-    return logs::CheckLoggedTemperatureLine(line, reading.Stamp, reading.Temps[0],
-                                                 reading.Temps[1], reading.Temps[2]);
+    return logs::CheckLoggedTemperatureLine(line, reading.Stamp, reading.Temps[0], reading.Temps[1],
+                                            reading.Temps[2]);
 }
 
 Newest LoadNewest() {

@@ -60,7 +60,8 @@ void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std:
     while (free > 0 && reader.Previous(span)) {
         std::size_t n = 0;
         auto usual_lines = [&](const char* at) {
-            while (at < span.end && logs::UsualTemperatureLine(at, found[n].Stamp, found[n].Temps)) {
+            while (at < span.end &&
+                   logs::UsualTemperatureLine(at, found[n].Stamp, found[n].Temps)) {
                 ++n;
                 at += logs::kUsualLength;
             }

@@ -27,7 +27,7 @@ SpanLine LineAt(const char* p, const char* end) {
     return {text, next, true};
 }
 
-BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size,
+BackwardReader::BackwardReader(common::File& file, std::int64_t size, std::size_t block_size,
                                Failure failure, std::int64_t floor)
     : file_(file),
       failure_(failure),

@@ -17,8 +17,6 @@
 // Performance-critical: run `bench/run.sh scale` before changing it.
 namespace logs {
 
-using common::File;
-
 // One line of a span, as LineReader would give it.
 struct SpanLine {
     std::string_view text;  // cut to 255 characters
@@ -47,7 +45,8 @@ class BackwardReader {
     // look past a line's end (zeros past the end of the file).
     static constexpr std::size_t kLookAhead = 64;
 
-    BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18,
+    BackwardReader(common::File& file, std::int64_t size,
+                   std::size_t block_size = std::size_t{1} << 18,
                    Failure failure = Failure::kEndRun, std::int64_t floor = 0);
 
     struct Span {
@@ -79,7 +78,7 @@ class BackwardReader {
     void Settle();
     bool LongLine(Span& span);
 
-    File& file_;
+    common::File& file_;
     Failure failure_;
     bool failed_ = false;
     std::int64_t floor_;
@@ -113,7 +112,8 @@ void SplitSpan(const BackwardReader::Span& span, Quick&& quick, Take&& take) {
 // SplitSpan without a quick parser.
 template <class Take>
 void SplitSpan(const BackwardReader::Span& span, Take&& take) {
-    SplitSpan(span, [](const char* at) { return at; }, take);
+    SplitSpan(
+        span, [](const char* at) { return at; }, take);
 }
 
 }  // namespace logs

@@ -11,7 +11,7 @@ namespace {
 
 // A log that cannot be read backward: the last line `accept` takes is kept,
 // and taken again at the end, as `accept` may keep what it read.
-bool FindForward(File& log, const std::function<bool(std::string_view)>& accept) {
+bool FindForward(common::File& log, const std::function<bool(std::string_view)>& accept) {
     common::LineReader lines(log);
     std::optional<std::string> newest;
     while (!lines.AtEnd()) {
@@ -23,7 +23,7 @@ bool FindForward(File& log, const std::function<bool(std::string_view)>& accept)
 
 }  // namespace
 
-bool FindNewestLine(File& log, const std::function<bool(std::string_view)>& accept,
+bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
                     std::size_t block, BackwardReader::Failure failure, std::int64_t look_back) {
     // Appends after this moment lie beyond the size taken here.
     const std::int64_t size = common::RegularSize(log);

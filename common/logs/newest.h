@@ -22,7 +22,7 @@ namespace logs {
 // BackwardReader's floor). Anything else is read forward, whole, where a
 // read fails the run as any read does; with Failure::kStop it is not read
 // and nothing is found.
-bool FindNewestLine(File& log, const std::function<bool(std::string_view)>& accept,
+bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
                     std::size_t block = 1 << 16,
                     BackwardReader::Failure failure = BackwardReader::Failure::kEndRun,
                     std::int64_t look_back = -1);

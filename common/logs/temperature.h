@@ -81,8 +81,8 @@ inline bool UsualTemperatureLine(const char* p, std::int32_t& stamp, Long3& temp
 // refused: it may be a write cut short. Kept inline in the chart's loader:
 // as a call, every line's four values go through memory. Performance-
 // critical: run `bench/run.sh tempchart` before changing it.
-[[gnu::always_inline]] inline bool TakeTemperatureLine(common::LineReader& log,
-                                                      std::int32_t& stamp, Long3& temps) {
+[[gnu::always_inline]] inline bool TakeTemperatureLine(common::LineReader& log, std::int32_t& stamp,
+                                                       Long3& temps) {
     if (log.Ensure(kUsualWindow) && UsualTemperatureLine(log.Cursor(), stamp, temps)) {
         log.Skip(kUsualLength);
         return true;

@@ -56,13 +56,12 @@ std::vector<Line> ForwardLines(const std::string& text) {
 
 // Every span of the reader, split, back in file order; each span's look
 // ahead checked against the file's bytes (zeros past its end).
-std::vector<Line> BackwardLines(const std::string& path, const std::string& text,
-                                std::size_t block, std::int64_t floor = 0) {
+std::vector<Line> BackwardLines(const std::string& path, const std::string& text, std::size_t block,
+                                std::int64_t floor = 0) {
     common::File file = common::File::OpenRead(path);
     const std::int64_t size = common::RegularSize(file);
     EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
-    logs::BackwardReader reader(file, size, block, logs::BackwardReader::Failure::kEndRun,
-                                  floor);
+    logs::BackwardReader reader(file, size, block, logs::BackwardReader::Failure::kEndRun, floor);
     std::vector<std::vector<Line>> spans;
     logs::BackwardReader::Span span;
     std::int64_t expected_end = size;
@@ -208,7 +207,7 @@ TEST(BackwardReader, AFileCutShorterStopsAReaderThatMustNotFail) {
         sandbox::WriteFile(dir / "f", c.text);
         common::File file = common::File::OpenRead(dir / "f");
         logs::BackwardReader reader(file, common::RegularSize(file), c.block,
-                                      logs::BackwardReader::Failure::kStop);
+                                    logs::BackwardReader::Failure::kStop);
         logs::BackwardReader::Span span;
         ASSERT_TRUE(reader.Previous(span)) << c.what;
         EXPECT_FALSE(reader.Failed()) << c.what;

@@ -695,10 +695,10 @@ TEST(ReadTrafficSamples, ALogOfManyBlocksKeepsWhatAForwardReadingKeeps) {
          lines(0, 5000, short_counters) + lines(5000, 6000, long_counters)},
         {"long lines, short at the end",
          lines(0, 5000, long_counters) + lines(5000, 6000, short_counters)},
-        {"a line of 5,000 bytes",
-         lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
-             lines(2000, 6000, long_counters)},
-        {"a CR LF at every line end", [&] {
+        {"a line of 5,000 bytes", lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
+                                      lines(2000, 6000, long_counters)},
+        {"a CR LF at every line end",
+         [&] {
              std::string s = lines(0, 6000, " 12 34");
              for (std::size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += 2)
                  s.insert(at, 1, '\r');
