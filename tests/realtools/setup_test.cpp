@@ -58,6 +58,9 @@ struct Machine {
     std::string prefix = "/usr/local";
     bool readings = false;  // a real ppp0 and the fake chips, for a cycle with real readings
     bool installed = true;  // the programs installed below prefix before the script runs
+    // A file of the test's, copied into the namespace's /var/tmp before its
+    // fresh /tmp hides whatever lies below /tmp (a checkout there too).
+    std::string carry = "";
 };
 
 #define ASSERT_RAN(result) MOXBREL_NEED((result).status != kSkip, (result).out)
@@ -92,6 +95,7 @@ class Setup : public ::testing::Test {
             (machine.installed
                  ? "cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix + "/'; "
                  : std::string()) +
+            (machine.carry.empty() ? std::string() : "cp '" + machine.carry + "' /var/tmp/; ") +
             "mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
             "/share/moxbrel/machine-setup.sh'; W=" + kWeb + "; P=" + kProject + "; set +e\n";
         std::vector<std::string> args;
@@ -364,14 +368,14 @@ TEST_F(Setup, LeavesTheScheduleToTheSystemdUnitsWhereTheyAreInstalled) {
 // seconds into the minute, after the samplers of that minute, so the file
 // holds that minute's readings rather than the minute before.
 TEST_F(Setup, StartsTheExporterHalfAMinuteAfterTheSamples) {
-    const std::string units = "cp /usr/local/share/doc/moxbrel/examples/systemd/"
-                              "moxbrel-netsampler.* /etc/systemd/system/; ";
+    const std::string units =
+        "cp /usr/local/share/doc/moxbrel/examples/systemd/"
+        "moxbrel-netsampler.* /etc/systemd/system/; ";
     const struct {
         const char* what;
         std::string before, schedule;
     } cases[] = {
-        {"cron",
-         "",
+        {"cron", "",
          "/etc/cron.d/moxbrel:* * * * * root sleep 30; test -x /usr/local/bin/mxexport && "
          "/usr/local/bin/mxexport -o /var/lib/prometheus/node-exporter/moxbrel.prom\n"},
         {"systemd", units,
@@ -746,10 +750,10 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
     const std::string exporter = "/var/lib/prometheus/node-exporter";
     const struct {
         const char* step;
-        std::string before;   // the machine, and the stand-in that fails
-        std::string advice;   // what the setup says to do
-        int status;           // the step's
-        bool goes_on;         // the rest of the setup runs
+        std::string before;  // the machine, and the stand-in that fails
+        std::string advice;  // what the setup says to do
+        int status;          // the step's
+        bool goes_on;        // the rest of the setup runs
     } cases[] = {
         {"folders", "stand_in /usr/bin/mkdir; echo 'mkdir folders' >/tmp/fail; ",
          "the project folder " + kProject + " and its data/ must be tovik's to write; ", 3, false},
@@ -763,16 +767,18 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
          "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
          "chown 4242:4243 $P/netst.log; chmod 666 $P/netst.log; "
          "stand_in /usr/bin/chmod; echo 'chmod unshared' >/tmp/fail; ",
-         kProject + "/netst.log stays writable by every user; make it tovik's alone with\n"
-                    "    setsid -w runuser -u tovik -- chmod o-w " +
+         kProject +
+             "/netst.log stays writable by every user; make it tovik's alone with\n"
+             "    setsid -w runuser -u tovik -- chmod o-w " +
              kProject + "/netst.log </dev/null 2>&1 | cat\n",
          7, true},
         {"oldnames",
          "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
          "echo '<img src=\"net1.bmp\">' >$P/data/index.htm; chown 4242:4243 $P/data/index.htm; "
          "stand_in /usr/bin/cat; echo 'cat oldnames' >/tmp/fail; ",
-         "the template " + kProject + "/data/index.htm could not be checked for the older .bmp "
-                                      "pictures; ",
+         "the template " + kProject +
+             "/data/index.htm could not be checked for the older .bmp "
+             "pictures; ",
          7, true},
         {"promgone",
          kFakePackages + ": >/tmp/missing; install -d -o 4242 -g 4243 " + exporter +
@@ -797,12 +803,11 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
         std::string advice = c.advice.ends_with("\n") ? c.advice : c.advice + again;
         EXPECT_TRUE(r.out.starts_with("status 1\n")) << r.out;
         const std::string said = "machine-setup: the step " + std::string(c.step) +
-                                 ", run as tovik, failed with status " +
-                                 std::to_string(c.status) + ": " + advice;
+                                 ", run as tovik, failed with status " + std::to_string(c.status) +
+                                 ": " + advice;
         const std::string err = r.out.substr(0, r.out.find("==\n"));
         EXPECT_TRUE(Has(err, said)) << said << r.out;
-        EXPECT_EQ(Has(err, " step(s) failed (named above); the rest is set up\n"),
-                  c.goes_on)
+        EXPECT_EQ(Has(err, " step(s) failed (named above); the rest is set up\n"), c.goes_on)
             << r.out;
         EXPECT_EQ(r.out.ends_with("\ncrontab\n"), c.goes_on) << r.out;
         EXPECT_FALSE(Has(err, "stopped with status")) << r.out;
@@ -826,11 +831,12 @@ TEST_F(Setup, NamesTheFolderRootLeftOnTheWayToTheProject) {
                                    " is not writable by its user: as root, chown tovik:tovik " +
                                    root + "\n"))
             << r.out;
-        EXPECT_TRUE(Has(r.out, "machine-setup: the step folders, run as tovik, failed with status "
-                               "3: "))
+        EXPECT_TRUE(Has(r.out,
+                        "machine-setup: the step folders, run as tovik, failed with status "
+                        "3: "))
             << r.out;
-        EXPECT_TRUE(r.out.ends_with("\ncommand: chown tovik:tovik " + std::string(root) +
-                                    "\nstatus 0\n"))
+        EXPECT_TRUE(
+            r.out.ends_with("\ncommand: chown tovik:tovik " + std::string(root) + "\nstatus 0\n"))
             << r.out;
     }
 }
@@ -839,11 +845,12 @@ TEST_F(Setup, NamesTheFolderRootLeftOnTheWayToTheProject) {
 // full /var/spool) ends the setup with its own status and a line that says
 // it stopped there.
 TEST_F(Setup, SaysItStoppedWhereACommandOfItsOwnFailed) {
-    sandbox::RunResult r =
-        On({}, "printf '#!/bin/sh\\n[ \"$3\" != - ] || exit 4\\nexec /usr/local/real/crontab \"$@\"\\n' "
-               ">/usr/local/crontab; chmod 755 /usr/local/crontab; mkdir -p /usr/local/real; "
-               "cp /usr/bin/crontab /usr/local/real/; mount --bind /usr/local/crontab "
-               "/usr/bin/crontab; $SETUP 2>&1 >/dev/null; echo status $?");
+    sandbox::RunResult r = On(
+        {},
+        "printf '#!/bin/sh\\n[ \"$3\" != - ] || exit 4\\nexec /usr/local/real/crontab \"$@\"\\n' "
+        ">/usr/local/crontab; chmod 755 /usr/local/crontab; mkdir -p /usr/local/real; "
+        "cp /usr/bin/crontab /usr/local/real/; mount --bind /usr/local/crontab "
+        "/usr/bin/crontab; $SETUP 2>&1 >/dev/null; echo status $?");
     ASSERT_RAN(r);
     EXPECT_EQ(r.out,
               "machine-setup: stopped with status 4 at the failure above; mend it, then run me "
@@ -941,22 +948,26 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
 // package installed again) keeps them all.
 TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
     MOXBREL_NEED(fs::exists("/usr/bin/cpack"), "cpack (cmake) is not installed");
-    MOXBREL_NEED(fs::exists("/usr/bin/dpkg-shlibdeps"), "dpkg-shlibdeps (dpkg-dev) is not installed");
-    // Outside /tmp, which the namespace hides.
+    MOXBREL_NEED(fs::exists("/usr/bin/dpkg-shlibdeps"),
+                 "dpkg-shlibdeps (dpkg-dev) is not installed");
     const std::string debs = MOXBREL_BUILD_DIR "/setup-test-deb";
     fs::remove_all(debs);
     sandbox::RunResult pack = sandbox::Run(
-        "/usr/bin/cpack", {{"-G", "DEB", "--config", MOXBREL_BUILD_DIR "/CPackConfig.cmake", "-B", debs}, ""});
+        "/usr/bin/cpack",
+        {{"-G", "DEB", "--config", MOXBREL_BUILD_DIR "/CPackConfig.cmake", "-B", debs}, ""});
     ASSERT_EQ(pack.status, 0) << pack.out;
     std::string deb;
     for (const auto& e : fs::directory_iterator(debs))
         if (e.path().extension() == ".deb") deb = e.path();
     ASSERT_FALSE(deb.empty()) << pack.out;
-    const std::string panel = "grep -l -e netsampler -e mxexport /var/spool/cron/crontabs/* "
-                              "/etc/cron.d/* 2>/dev/null; ";
+    const std::string built = deb;
+    deb = "/var/tmp/" + fs::path(built).filename().string();
+    const std::string panel =
+        "grep -l -e netsampler -e mxexport /var/spool/cron/crontabs/* "
+        "/etc/cron.d/* 2>/dev/null; ";
     const struct {
         const char* what;
-        std::string change;  // after the setup
+        std::string change;   // after the setup
         std::string crontab;  // what is left of tovik's
     } cases[] = {
         {"the shipped crontab", "", ""},
@@ -966,36 +977,44 @@ TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sandbox::RunResult r = On(
-            {.prefix = "/usr", .installed = false},
-            kFakePackages + ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; "
-            "D=/var/lib/prometheus/node-exporter/moxbrel.prom; "
-            "dpkg -i --no-triggers '" + deb + "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; "
-            "sh /usr/share/moxbrel/machine-setup.sh >/dev/null 2>&1; echo setup $?; " + c.change +
-            "dpkg -i --no-triggers '" + deb + "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; " + panel +
-            "ls $D; echo ==; dpkg -r --no-triggers moxbrel 2>&1; echo removed $?; " + panel +
-            "ls /etc/cron.d/moxbrel $D /usr/bin/netsampler /var/lib/moxbrel 2>&1 | sed 's/.*cannot access //'; "
-            "echo ==; crontab -l -u tovik 2>/dev/null");
+        sandbox::RunResult r =
+            On({.prefix = "/usr", .installed = false, .carry = built},
+               kFakePackages +
+                   ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; "
+                   "D=/var/lib/prometheus/node-exporter/moxbrel.prom; "
+                   "dpkg -i --no-triggers '" +
+                   deb +
+                   "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; "
+                   "sh /usr/share/moxbrel/machine-setup.sh >/dev/null 2>&1; echo setup $?; " +
+                   c.change + "dpkg -i --no-triggers '" + deb +
+                   "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; " + panel +
+                   "ls $D; echo ==; dpkg -r --no-triggers moxbrel 2>&1; echo removed $?; " + panel +
+                   "ls /etc/cron.d/moxbrel $D /usr/bin/netsampler /var/lib/moxbrel 2>&1 | sed "
+                   "'s/.*cannot access //'; "
+                   "echo ==; crontab -l -u tovik 2>/dev/null");
         ASSERT_RAN(r);
         const std::size_t first = r.out.find("==\n"), second = r.out.find("==\n", first + 3);
         ASSERT_NE(second, std::string::npos) << r.out;
         EXPECT_EQ(r.out.substr(0, first),
                   "setup 0\n/var/spool/cron/crontabs/tovik\n/etc/cron.d/moxbrel\n"
                   "/var/lib/prometheus/node-exporter/moxbrel.prom\n")
-            << "an upgrade took something away\n" << r.out;
+            << "an upgrade took something away\n"
+            << r.out;
         const std::string removed = r.out.substr(first + 3, second - first - 3);
-        EXPECT_TRUE(Has(removed, "moxbrel: machine-setup.sh --remove takes away what the setup placed:\n"))
+        EXPECT_TRUE(
+            Has(removed, "moxbrel: machine-setup.sh --remove takes away what the setup placed:\n"))
             << r.out;
         // The line that writes the exporter's file goes before the file.
         const std::size_t line = removed.find("removed /etc/cron.d/moxbrel\n");
         EXPECT_NE(line, std::string::npos) << r.out;
         EXPECT_GT(removed.find("removed /var/lib/prometheus/node-exporter/moxbrel.prom\n"), line)
             << r.out;
-        EXPECT_TRUE(removed.ends_with("\nremoved 0\n"
-                                      "'/etc/cron.d/moxbrel': No such file or directory\n"
-                                      "'/var/lib/prometheus/node-exporter/moxbrel.prom': No such file or directory\n"
-                                      "'/usr/bin/netsampler': No such file or directory\n"
-                                      "'/var/lib/moxbrel': No such file or directory\n"))
+        EXPECT_TRUE(removed.ends_with(
+            "\nremoved 0\n"
+            "'/etc/cron.d/moxbrel': No such file or directory\n"
+            "'/var/lib/prometheus/node-exporter/moxbrel.prom': No such file or directory\n"
+            "'/usr/bin/netsampler': No such file or directory\n"
+            "'/var/lib/moxbrel': No such file or directory\n"))
             << r.out;
         EXPECT_EQ(r.out.substr(second + 3), c.crontab) << r.out;
     }
@@ -1006,9 +1025,10 @@ TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
 // user's: they reach root's terminal with no control in them.
 TEST_F(Setup, RemoveShowsTheUsersCrontabLinesWithNoControlInThem) {
     sandbox::RunResult r =
-        On({}, "$SETUP >/dev/null 2>&1; { crontab -l -u tovik; "
-               "printf '# \\033]0;owned\\007\\033[2J mine\\n'; } | crontab -u tovik -; "
-               "$SETUP --remove 2>&1; echo status $?");
+        On({},
+           "$SETUP >/dev/null 2>&1; { crontab -l -u tovik; "
+           "printf '# \\033]0;owned\\007\\033[2J mine\\n'; } | crontab -u tovik -; "
+           "$SETUP --remove 2>&1; echo status $?");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out, "its other lines stay:\n    # ?]0;owned??[2J mine\n")) << r.out;
     for (char control : {'\x1b', '\x07'})
