@@ -9,7 +9,9 @@
 #include <new>
 
 #include "common/cleanup.h"
+#include "common/file.h"
 #include "common/writefully.h"
+#include "common/identity.h"
 
 namespace common {
 namespace {
@@ -37,6 +39,8 @@ void IoFail(int err, std::string_view operation, std::string_view path) {
     if (err <= 0) err = EIO;
     FixedLine line;
     line.RuntimeError(err, operation, path);
+    // A root run that became the user may be refused what root may do.
+    if (err == EACCES) line << RanAsHomeOwner();
     Exit(line, err);
 }
 

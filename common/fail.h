@@ -7,7 +7,9 @@ namespace common {
 
 // The input/output failure convention: one line "Runtime error <errno> at
 // <operation> <path>" on standard output, then the process ends with the error
-// number as its exit status. Every failure exit first undoes what the run has
+// number as its exit status. A root run that became the home owner adds, to
+// a failure of permission (EACCES), a line saying whose rights it had
+// (common/identity.h, RanAsHomeOwner). Every failure exit first undoes what the run has
 // pending (see common/cleanup.h).
 [[noreturn]] void IoFail(int err, std::string_view operation, std::string_view path);
 

@@ -80,9 +80,9 @@ void File::Close() {
     if (fd >= 0 && ::close(fd) != 0) IoFailErrno("close", path_);
 }
 
-std::int64_t FileSize(File& file) {
+std::int64_t RegularSize(File& file) {
     struct stat st;
-    if (::fstat(file.fd(), &st) != 0) IoFailErrno("stat", file.path());
+    if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return std::int64_t{st.st_size};
 }
 

@@ -54,8 +54,10 @@ class File {
     std::string path_;
 };
 
-// The size of the file now, for a reader that starts from its end.
-std::int64_t FileSize(File& file);
+// The size of a regular file now, for a reader that starts from its end; -1
+// for anything else (a pipe, a directory), which is read forward, and for a
+// file fstat cannot look at, whose read then fails the run as any read does.
+std::int64_t RegularSize(File& file);
 
 // The next read starts at `offset`, for a reader that comes back to a place
 // it has passed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -15,5 +16,15 @@ namespace common {
 // failure convention ("Runtime error 1 at setuid /home/tovik") before
 // anything is touched.
 void BecomeHomeOwner(const std::string& home);
+
+// Once BecomeHomeOwner has given up root's rights, the line that says whose
+// rights the run has ("This run as root ran as tovik, the owner of
+// /home/tovik.", with its line feed), which a failure of permission adds to
+// its own: root asked, the user was refused. Empty otherwise. It needs no
+// memory.
+std::string_view RanAsHomeOwner();
+
+// Whether BecomeHomeOwner(home) gives up root's rights for another user's.
+bool BecomesHomeOwner(const std::string& home);
 
 }  // namespace common

@@ -11,15 +11,17 @@
 // for another account"), the project folder below the home folder is set in
 // cmake/Layout.cmake; the rest are fixed here.
 #if !defined(MOXBREL_HOME) || !defined(MOXBREL_PROJECT_DIR) || !defined(MOXBREL_WEB_DIR) || \
-    !defined(MOXBREL_INTERFACE)
+    !defined(MOXBREL_INTERFACE) || !defined(MOXBREL_USER)
 #error \
-    "MOXBREL_HOME, MOXBREL_PROJECT_DIR, MOXBREL_WEB_DIR and MOXBREL_INTERFACE come from the build"
+    "MOXBREL_HOME, MOXBREL_PROJECT_DIR, MOXBREL_WEB_DIR, MOXBREL_INTERFACE and MOXBREL_USER come from the build"
 #endif
 
 namespace common::layout {
 
 // Whose owner a run started as root becomes.
 inline constexpr std::string_view kHome = MOXBREL_HOME;
+// That owner's name, the home folder's last component (cmake/Layout.cmake).
+inline constexpr std::string_view kUser = MOXBREL_USER;
 // The project folder (cmake/Layout.cmake): the two logs and the template folder.
 inline constexpr std::string_view kProjectDir = MOXBREL_PROJECT_DIR;
 // Written by netsampler; read by netchart, mxexport and statuspage.

@@ -30,11 +30,10 @@ class LineReader {
 
     // A look at the raw bytes ahead, for a parser that takes its usual line
     // in place without finding the line's end first: at least `n` (at most
-    // a block) unread bytes from Cursor() to Limit(), or false when the file
-    // ends sooner. Skip consumes bytes that Ensure has made available.
+    // a block) unread bytes from Cursor() on, or false when the file ends
+    // sooner. Skip consumes bytes that Ensure has made available.
     bool Ensure(std::size_t n) { return (!skip_lf_ && end_ - pos_ >= n) || EnsureSlow(n); }
     const char* Cursor() const { return buf_.data() + pos_; }
-    const char* Limit() const { return buf_.data() + end_; }
     void Skip(std::size_t n) { pos_ += n; }
 
   private:

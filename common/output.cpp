@@ -1,13 +1,16 @@
 #include "common/output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "common/fail.h"
 #include "common/rootstay.h"
+#include "common/split.h"
 #include "common/writefully.h"
 
 namespace common {
@@ -18,6 +21,37 @@ namespace {
     line.append(name);
     line.append(problem);
     FailWithMessage(line, 2);
+}
+
+// Whether what `look` finds at `path` is a device, FIFO or socket.
+bool IsSpecial(const std::string& path, int (*look)(const char*, struct stat*)) {
+    struct stat st;
+    return look(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           !S_ISLNK(st.st_mode);
+}
+
+// Whether `path` names an open descriptor rather than a file: a link that
+// leads into /proc (/dev/stdout is /proc/self/fd/1), or a name in a folder
+// there (/dev/fd/1). With standard output on a regular file such a name
+// leads to that file, but the rename would replace the machine's link.
+bool NamesADescriptor(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string folder = at.substr(0, at.rfind('/') + 1);
+        char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+        bool in_proc = real && (std::string_view(real) == "/proc" ||
+                                std::string_view(real).starts_with("/proc/"));
+        std::free(real);
+        if (in_proc) return true;
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;
+        std::string to(target, static_cast<std::size_t>(n));
+        at = to.starts_with('/') ? to : folder + to;
+    }
+    return false;
 }
 
 }  // namespace
@@ -69,14 +103,22 @@ const std::string* Parameters::Value(std::string_view name) const {
 }
 
 Output::Output(const std::string* file) {
-    if (!file) return;
+    // "-" is standard output, as users expect of any tool.
+    if (!file || *file == "-") return;
+    // The user side of a split run: the root side checks and writes FILE.
+    if (int fd = SplitOutputFd(); fd >= 0) {
+        handed_fd_ = fd;
+        handed_name_ = *file;
+        return;
+    }
     CheckRootRunOutput(*file);
-    // A device, FIFO or socket at FILE is no picture to replace: renaming
-    // over it would take, say, /dev/null away from a root run. It is
-    // refused as every program refuses to read or append to one.
-    struct stat st;
-    if (::lstat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
-        !S_ISLNK(st.st_mode))
+    // A device, FIFO or socket at FILE, or at the end of a link there, is no
+    // picture to replace: renaming over it would take, say, /dev/null (or
+    // the link /dev/stdout) away from a root run. It is refused as every
+    // program refuses to read or append to one. A folder at FILE fails at
+    // the rename, and a link to a folder or to nothing is itself replaced,
+    // as before: neither puts anything of the machine at stake.
+    if (IsSpecial(*file, ::lstat) || IsSpecial(*file, ::stat) || NamesADescriptor(*file))
         IoFail(ESPIPE, "open", *file);
     file_.emplace(*file, ReplacementFile::Bits::kOfReplaced);
 }
@@ -88,6 +130,12 @@ void Output::Write(std::string_view data) {
 void Output::Commit() {
     if (file_) {
         file_->Commit();
+        return;
+    }
+    if (handed_fd_ >= 0) {
+        // The root side takes the output as complete at the pipe's end.
+        if (::close(handed_fd_) != 0) IoFailErrno("close", handed_name_);
+        handed_fd_ = -1;
         return;
     }
     int copy = ::fcntl(1, F_DUPFD_CLOEXEC, 3);

@@ -57,18 +57,23 @@ class Parameters {
 // replaces it in Commit, once the output is complete. Until then a failure
 // exit or a terminating signal removes the fresh file, and so does an
 // Output that is never committed, so the file stays as it was. A device,
-// FIFO or socket at the file's name ends the run at once (error ESPIPE,
-// "Runtime error 29 at open FILE") and stays as it is.
+// FIFO or socket at the file's name, or at the end of a link there, ends the
+// run at once (error ESPIPE, "Runtime error 29 at open FILE") and stays as
+// it is. The file "-" is standard output. In the user side of a run split
+// for a folder only root can change (common/split.h) the output goes to the
+// root side, which writes FILE.
 class Output {
   public:
     explicit Output(const std::string* file);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    int fd() { return file_ ? file_->file().fd() : 1; }
-    // The file's name in messages: the fresh file's, or "standard output".
+    int fd() { return file_ ? file_->file().fd() : handed_fd_ >= 0 ? handed_fd_ : 1; }
+    // The file's name in messages: the fresh file's, FILE's in the user side
+    // of a split run (common/split.h), or "standard output".
     std::string_view name() {
-        return file_ ? std::string_view(file_->file().path()) : "standard output";
+        if (file_) return file_->file().path();
+        return handed_fd_ >= 0 ? std::string_view(handed_name_) : "standard output";
     }
     // All of `data`, or the run ends by the input/output failure convention.
     void Write(std::string_view data);
@@ -80,6 +85,9 @@ class Output {
 
   private:
     std::optional<ReplacementFile> file_;
+    // The pipe to the root side of a split run, instead of FILE.
+    int handed_fd_ = -1;
+    std::string handed_name_;
 };
 
 }  // namespace common

@@ -17,8 +17,6 @@ namespace {
 // The home folder of a run that stays root, once CheckRootRun has found it so.
 std::optional<std::string> stays_root_home;
 
-enum class Last { kStrict, kStickyPasses };
-
 [[noreturn]] void Stop(const std::string& folder, const std::string& why) {
     FailWithMessage("Stopped: " + folder + " " + why +
                         ", and a run as root acts only where nobody else can change anything: "
@@ -27,18 +25,21 @@ enum class Last { kStrict, kStickyPasses };
                     1);
 }
 
-bool StickyRoots(const struct stat& st) {
-    return st.st_uid == 0 && (st.st_mode & S_ISVTX);
-}
+// Accounts below this are the system's (Debian's UID_MIN), such as the
+// prometheus account that owns /var/lib/prometheus.
+constexpr uid_t kFirstUserId = 1000;
 
-// The folder is root's and only root can change it (or, where `sticky`
-// allows, nobody else can change what is root's in it).
-void Judge(const std::string& folder, const struct stat& st, bool sticky) {
-    if (st.st_uid != 0) Stop(folder, "belongs to uid " + std::to_string(st.st_uid));
-    if (sticky && StickyRoots(st)) return;
+// Why the folder fails the rule, or nothing when it passes: `last` for the
+// folder at the walk's end.
+std::optional<std::string> Judge(const struct stat& st, FolderRule rule, bool last) {
+    bool system = !last && rule.system_accounts_on_the_way && st.st_uid < kFirstUserId;
+    if (st.st_uid != 0 && !system) return "belongs to uid " + std::to_string(st.st_uid);
+    // Nobody else may rename or remove what is root's in a sticky folder.
+    if (st.st_uid == 0 && (st.st_mode & S_ISVTX) && (!last || rule.sticky_last)) return {};
     if ((st.st_mode & S_IWGRP) && st.st_gid != 0)
-        Stop(folder, "can be written by group " + std::to_string(st.st_gid));
-    if (st.st_mode & S_IWOTH) Stop(folder, "can be written by anyone");
+        return "can be written by group " + std::to_string(st.st_gid);
+    if (st.st_mode & S_IWOTH) return "can be written by anyone";
+    return {};
 }
 
 void Push(std::deque<std::string>& pending, std::string_view path) {
@@ -53,12 +54,43 @@ void Push(std::deque<std::string>& pending, std::string_view path) {
     pending.insert(pending.begin(), parts.begin(), parts.end());
 }
 
-// From / down to `folder` by lstat alone, resolving each link itself, so no
-// name is ever followed that the walk has not judged.
-void CheckChain(std::string folder, Last last) {
+std::string FolderOf(const std::string& file) {
+    std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return file.substr(0, slash);
+}
+
+FolderWalk Ended(FolderWalk::End end, std::string folder, std::string why = {}) {
+    FolderWalk walk;
+    walk.end = end;
+    walk.folder = std::move(folder);
+    walk.why = std::move(why);
+    return walk;
+}
+
+FolderWalk Failed(int err, std::string_view operation, std::string path) {
+    FolderWalk walk = Ended(FolderWalk::kError, std::move(path));
+    walk.err = err;
+    walk.operation = operation;
+    return walk;
+}
+
+// What a run that stays root does with the walk's end.
+void Act(const FolderWalk& walk) {
+    if (walk.end == FolderWalk::kFails) Stop(walk.folder, walk.why);
+    if (walk.end == FolderWalk::kError) IoFail(walk.err, walk.operation, walk.folder);
+}
+
+}  // namespace
+
+// From / down by lstat alone, resolving each link itself, so no name is
+// ever followed that the walk has not judged.
+FolderWalk WalkToFolderOf(const std::string& file, FolderRule rule) {
+    std::string folder = FolderOf(file);
     if (!folder.starts_with('/')) {
         char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) IoFailErrno("getcwd", folder);
+        if (!::getcwd(cwd, sizeof cwd)) return Failed(errno, "getcwd", folder);
         folder = std::string(cwd) + "/" + folder;
     }
     std::deque<std::string> pending;
@@ -66,8 +98,8 @@ void CheckChain(std::string folder, Last last) {
     std::string at;  // the folders passed so far, free of links; empty for /
     int links = 0;
     struct stat st {};
-    if (::lstat("/", &st) != 0) IoFailErrno("lstat", "/");
-    Judge("/", st, pending.empty() ? last == Last::kStickyPasses : true);
+    if (::lstat("/", &st) != 0) return Failed(errno, "lstat", "/");
+    if (auto why = Judge(st, rule, pending.empty())) return Ended(FolderWalk::kFails, "/", *why);
     while (!pending.empty()) {
         std::string part = std::move(pending.front());
         pending.pop_front();
@@ -77,47 +109,42 @@ void CheckChain(std::string folder, Last last) {
         }
         std::string next = at + "/" + part;
         if (::lstat(next.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return;  // nothing further to take
-            IoFailErrno("lstat", next);
+            if (errno == ENOENT || errno == ENOTDIR) return Ended(FolderWalk::kMissing, next);
+            return Failed(errno, "lstat", next);
         }
         if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != 0) Stop(next, "is a link of uid " + std::to_string(st.st_uid));
-            if (++links > 40) IoFail(ELOOP, "lstat", folder);
+            if (st.st_uid != 0)
+                return Ended(FolderWalk::kFails, next,
+                             "is a link of uid " + std::to_string(st.st_uid));
+            if (++links > 40) return Failed(ELOOP, "lstat", folder);
             char target[PATH_MAX];
             ssize_t n = ::readlink(next.c_str(), target, sizeof target);
-            if (n < 0) IoFailErrno("readlink", next);
+            if (n < 0) return Failed(errno, "readlink", next);
             if (static_cast<std::size_t>(n) == sizeof target)
-                IoFail(ENAMETOOLONG, "readlink", next);
+                return Failed(ENAMETOOLONG, "readlink", next);
             std::string_view to(target, static_cast<std::size_t>(n));
             Push(pending, to);
             if (to.starts_with('/')) at.clear();
             continue;
         }
-        Judge(next, st, pending.empty() ? last == Last::kStickyPasses : true);
-        if (!S_ISDIR(st.st_mode)) return;  // the program meets ENOTDIR itself
+        if (auto why = Judge(st, rule, pending.empty()))
+            return Ended(FolderWalk::kFails, next, *why);
+        if (!S_ISDIR(st.st_mode)) return Ended(FolderWalk::kMissing, next);
         at = std::move(next);
     }
+    return Ended(FolderWalk::kPasses, at.empty() ? "/" : at);
 }
-
-std::string FolderOf(const std::string& file) {
-    std::size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return file.substr(0, slash);
-}
-
-}  // namespace
 
 void CheckRootRun(const std::string& home, std::span<const std::string> files) {
     if (::geteuid() != 0) return;
     stays_root_home = home;
     for (const std::string& file : files)
-        CheckChain(FolderOf(file), Last::kStrict);
+        Act(WalkToFolderOf(file, {}));
 }
 
 void CheckRootRunOutput(const std::string& file) {
     if (!stays_root_home) return;
-    CheckChain(FolderOf(file), Last::kStickyPasses);
+    Act(WalkToFolderOf(file, {.sticky_last = true}));
 }
 
 }  // namespace common

@@ -5,6 +5,36 @@
 
 namespace common {
 
+// The rule of a folder that nobody but root can change, and the walk that
+// applies it from / down to the folder that holds a file, a relative file
+// from the working folder on. A folder passes when root owns it, no group
+// but gid 0 may write it, and no one else may write it; a sticky folder of
+// root's (/tmp) passes on the way, as nobody else may rename or remove what
+// is root's in it. The walk uses lstat alone and follows each link itself,
+// only one of root's, judging the folders its target leads through as well.
+struct FolderRule {
+    // A sticky folder of root's passes as the file's own folder too.
+    bool sticky_last = false;
+    // A folder of a system account (uid below 1000) passes on the way.
+    bool system_accounts_on_the_way = false;
+};
+
+struct FolderWalk {
+    enum End {
+        kPasses,   // every folder passed; `folder` is the file's own, free of links
+        kMissing,  // `folder` is not there, or no folder: the walk ends there
+        kFails,    // `folder` fails the rule, for the reason `why`
+        kError,    // `operation` on `folder` failed with `err`
+    };
+    End end = kPasses;
+    std::string folder;
+    std::string why;
+    int err = 0;
+    std::string operation;
+};
+
+FolderWalk WalkToFolderOf(const std::string& file, FolderRule rule);
+
 // A run that stays root (started as root, with the home folder missing or
 // root's: BecomeHomeOwner found no one to become) reads and writes the
 // panel's files with root's rights, so it works only where nobody but root

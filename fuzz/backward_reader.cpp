@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/backward.h"
 #include "common/file.h"
+#include "common/logs/backward.h"
 #include "common/shortstring.h"
 #include "fuzz/input.h"
 #include "statuspage/logend.h"
@@ -53,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     common::File file = common::File::OpenRead(path);
     const std::int64_t file_size = common::RegularSize(file);
     fuzz::Require(file_size == static_cast<std::int64_t>(text.size()));
-    common::BackwardReader reader(file, file_size, block);
-    common::BackwardReader::Span span;
+    logs::BackwardReader reader(file, file_size, block);
+    logs::BackwardReader::Span span;
     std::size_t upto = forward.size();  // the lines not given yet
     std::size_t end_offset = text.size();
     while (reader.Previous(span)) {
         fuzz::Require(span.begin < span.end);
         // The look ahead: the file's bytes after the span, zeros past its end.
         const std::size_t real =
-            std::min(text.size() - end_offset, common::BackwardReader::kLookAhead);
+            std::min(text.size() - end_offset, logs::BackwardReader::kLookAhead);
         fuzz::Require(std::memcmp(span.end, text.data() + end_offset, real) == 0);
-        for (std::size_t i = real; i < common::BackwardReader::kLookAhead; ++i)
+        for (std::size_t i = real; i < logs::BackwardReader::kLookAhead; ++i)
             fuzz::Require(span.end[i] == 0);
         std::vector<Line> lines;
         for (const char* p = span.begin; p < span.end;) {
-            common::SpanLine l = common::LineAt(p, span.end);
+            logs::SpanLine l = logs::LineAt(p, span.end);
             lines.push_back(
                 {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
             p = l.next;
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(upto == 0 && end_offset == 0);
 
     const std::size_t floor = pick % (text.size() + 1);
-    common::BackwardReader above(file, file_size, block, common::BackwardReader::Failure::kEndRun,
-                                 static_cast<std::int64_t>(floor));
+    logs::BackwardReader above(file, file_size, block, logs::BackwardReader::Failure::kEndRun,
+                               static_cast<std::int64_t>(floor));
     std::size_t first = 0;  // the first line that starts past the floor
     while (floor > 0 && first < forward.size() && forward[first].offset <= floor)
         ++first;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (above.Previous(span)) {
         std::vector<Line> lines;
         for (const char* p = span.begin; p < span.end;) {
-            common::SpanLine l = common::LineAt(p, span.end);
+            logs::SpanLine l = logs::LineAt(p, span.end);
             lines.push_back(
                 {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
             p = l.next;

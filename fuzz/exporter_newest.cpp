@@ -9,9 +9,10 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/newest.h"
+#include "common/logs/temperature.h"
 #include "fuzz/input.h"
 #include "mxexport/readings.h"
-#include "tempchart/line.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void Compare(const std::string& path, std::size_t block, bool (*read)(std::strin
     }
     common::File log = common::File::OpenRead(path);
     Reading found{};
-    const bool any = mxexport::FindNewestLine(
+    const bool any = logs::FindNewestLine(
         log, [&](std::string_view line) { return read(line, found); }, block);
     fuzz::Require(any == forward.has_value());
     if (any) fuzz::Require(found == *forward);
@@ -44,7 +45,7 @@ void CompareChecks(std::string_view text) {
         std::string_view line = fuzz::NextLine(text, at).substr(0, 255);
         mxexport::TemperatureReading logged{};
         std::int32_t s = 0, t1 = 0, t2 = 0, t3 = 0;
-        const bool chart = tempchart::CheckTemperatureLine(line, s, t1, t2, t3);
+        const bool chart = logs::CheckTemperatureLine(line, s, t1, t2, t3);
         const bool exporter = mxexport::ReadTemperatureLine(line, logged);
         if (chart)
             fuzz::Require(exporter && logged == mxexport::TemperatureReading{s, {t1, t2, t3}});

@@ -55,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool enough = reader.Ensure(n);
                 fuzz::Require(enough == (text.size() - at >= n));
                 if (!enough) break;
-                fuzz::Require(reader.Limit() - reader.Cursor() >= static_cast<std::ptrdiff_t>(n));
                 fuzz::Require(std::memcmp(reader.Cursor(), text.data() + at, n) == 0);
                 const std::size_t skip = next_random() % (n + 1);
                 reader.Skip(skip);

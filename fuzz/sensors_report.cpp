@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/file.h"
 #include "fuzz/input.h"
 #include "statuspage/probes.h"
 #include "tempsampler/sensors.h"
@@ -13,7 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data, size));
 
-    for (std::int32_t reading : tempsampler::ReadSensorsReport(path))
+    common::File report = common::File::OpenRead(path);
+    for (std::int32_t reading : tempsampler::ReadSensors(report))
         fuzz::Require(reading >= -1 && reading <= 99);
 
     statuspage::ReadSensorsCapture(path);

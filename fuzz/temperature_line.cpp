@@ -9,6 +9,7 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/temperature.h"
 #include "fuzz/input.h"
 #include "tempchart/samples.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Report> checked;
     for (std::string_view line : fuzz::EndedLines(fuzz::Bytes(data + 1, size - 1))) {
         Report r{};
-        if (tempchart::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+        if (logs::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
             checked.push_back(r);
     }
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     common::LineReader reader(log, BlockSize(data[0]));
     while (!reader.AtEnd()) {
         Report r{};
-        if (tempchart::ParseTemperatureLine(reader, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+        if (logs::ParseTemperatureLine(reader, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
             parsed.push_back(r);
         fuzz::Require(parsed.size() <= checked.size() &&
                       (parsed.empty() || parsed.back() == checked[parsed.size() - 1]));

@@ -16,13 +16,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::int32_t capacity = data[0] % 16 + 1;
-    const std::size_t block = data[0] >= 0xF0 ? std::size_t{1} << 14 : std::size_t{data[0]} / 16 * 4 + 1;
+    const std::size_t block =
+        data[0] >= 0xF0 ? std::size_t{1} << 14 : std::size_t{data[0]} / 16 * 4 + 1;
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
     const std::deque<tempchart::Report> kept = fuzz::NewestAccepted<tempchart::Report>(
         path, static_cast<std::size_t>(capacity), [](std::string_view line, tempchart::Report& r) {
-            return tempchart::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1],
-                                                   r.Temps[2]);
+            return logs::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]);
         });
 
     common::File log = common::File::OpenRead(path);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/logs/trafficplain.h"
 #include "common/shortstring.h"
 #include "fuzz/input.h"
-#include "netchart/plainline.h"
 #include "netchart/traffic.h"
 
 namespace {
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader hands the parser a whole window of the file; past the input
     // the window is filled with bytes that end no line.
     std::string bytes(fuzz::Bytes(data, size));
-    bytes.append(netchart::kPlainWindow, '\0');
+    bytes.append(logs::kPlainWindow, '\0');
     const std::string_view input(bytes.data(), size);
 
-    netchart::PlainLineParser parser;
+    logs::PlainLineParser parser;
     std::size_t at = 0;
     while (at < size) {
         std::int32_t quick = 0;

@@ -12,9 +12,9 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "mxexport", Usage, mxexport::paths::kHome,
-                     mxexport::paths::kPanelFiles, mxexport::paths::kTrafficLog);
     using namespace mxexport;
+    common::StartRun(argc, argv, "mxexport", Usage, paths::kHome, paths::kPanelFiles,
+                     paths::kTrafficLog, kOptions, MostOutput);
     const common::Parameters parameters(argc, argv, kOptions);
     const Request request = SettleRequest(parameters);
     // Both logs are read before the output is opened: a log that cannot be

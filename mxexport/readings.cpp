@@ -1,10 +1,10 @@
 #include "mxexport/readings.h"
 
-#include "common/backward.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/newest.h"
+#include "common/logs/temperature.h"
 #include "mxexport/paths.h"
-#include "tempchart/line.h"
 
 namespace mxexport {
 namespace {
@@ -21,7 +21,7 @@ std::optional<Reading> NewestOf(const std::string& path, bool (*read)(std::strin
     std::optional<common::File> log = OpenLog(path);
     if (!log) return std::nullopt;
     Reading reading{};
-    if (!FindNewestLine(*log, [&](std::string_view line) { return read(line, reading); }))
+    if (!logs::FindNewestLine(*log, [&](std::string_view line) { return read(line, reading); }))
         return std::nullopt;
     return reading;
 }
@@ -46,12 +46,12 @@ std::vector<Reading> HistoryOf(const std::string& path, bool (*read)(std::string
 }  // namespace
 
 bool ReadTrafficLine(std::string_view line, TrafficReading& reading) {
-    return netchart::ParseTrafficLine(line, reading);
+    return logs::ParseTrafficLine(line, reading);
 }
 
 bool ReadTemperatureLine(std::string_view line, TemperatureReading& reading) {
-    return tempchart::CheckLoggedTemperatureLine(line, reading.Stamp, reading.Temps[0],
-                                                 reading.Temps[1], reading.Temps[2]);
+    return logs::CheckLoggedTemperatureLine(line, reading.Stamp, reading.Temps[0], reading.Temps[1],
+                                            reading.Temps[2]);
 }
 
 Newest LoadNewest() {
@@ -62,25 +62,6 @@ Newest LoadNewest() {
 History LoadHistory() {
     return {HistoryOf(paths::kTrafficLog, ReadTrafficLine),
             HistoryOf(paths::kTemperatureLog, ReadTemperatureLine)};
-}
-
-bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
-                    std::size_t block) {
-    common::BackwardReader reader(log, common::FileSize(log), block);
-    common::BackwardReader::Span span;
-    std::vector<std::string_view> lines;
-    while (reader.Previous(span)) {
-        lines.clear();
-        for (const char* at = span.begin; at < span.end;) {
-            const common::SpanLine line = common::LineAt(at, span.end);
-            // A last line without its end may still be being written.
-            if (line.ended) lines.push_back(line.text);
-            at = line.next;
-        }
-        for (auto newest = lines.rbegin(); newest != lines.rend(); ++newest)
-            if (accept(*newest)) return true;
-    }
-    return false;
 }
 
 }  // namespace mxexport

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,13 +11,13 @@
 #include <vector>
 
 #include "common/file.h"
-#include "netchart/trafficline.h"
+#include "common/logs/traffic.h"
 
 // What the exporter takes from the two logs: the lines it counts, the newest
 // of each log, and each log's history under the keeping rules.
 namespace mxexport {
 
-using TrafficReading = netchart::TrafficSample;
+using TrafficReading = logs::TrafficSample;
 
 struct TemperatureReading {
     std::int32_t Stamp;
@@ -29,9 +28,9 @@ struct TemperatureReading {
 
 inline constexpr std::int32_t kFailedReading = -1;
 
-// A traffic line counts when netchart's line check accepts it.
+// A traffic line counts when the traffic log's line check accepts it.
 bool ReadTrafficLine(std::string_view line, TrafficReading& reading);
-// A temperature line counts by tempchart's rules, each reading also -1.
+// A temperature line counts by the chart's rules, each reading also -1.
 bool ReadTemperatureLine(std::string_view line, TemperatureReading& reading);
 
 // The link's counters, when the line has them: both counts, neither -1 (the
@@ -99,17 +98,9 @@ struct History {
 };
 
 // The newest counted line of each log, found from its end (see
-// FindNewestLine): the time does not grow with the log.
+// logs::FindNewestLine): the time does not grow with the log.
 Newest LoadNewest();
 // Both logs whole, under the keeping rules.
 History LoadHistory();
-
-// The newest line of the open log, read backward from its end in blocks of
-// `block` bytes (common::BackwardReader), for which `accept` is true; false
-// when none is. Lines end at LF, CR or CR LF and count with their first 255
-// characters, as a forward reading (common::LineReader) gives them; a last
-// line without its end does not count.
-bool FindNewestLine(common::File& log, const std::function<bool(std::string_view)>& accept,
-                    std::size_t block = 1 << 16);
 
 }  // namespace mxexport

@@ -1,22 +1,24 @@
 #include "mxexport/request.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
-#include "common/digits.h"
 #include "common/fail.h"
+#include "common/logs/traffic.h"
+#include "common/split.h"
+#include "mxexport/paths.h"
 
 namespace mxexport {
 namespace {
 
-// An optional minus and digits, within what a log's stamp can hold.
+// An optional minus and digits, within what a log's stamp can hold: the
+// whole text read as the logs read a field.
 std::optional<std::int64_t> ParseStamp(std::string_view text) {
-    const bool negative = text.starts_with('-');
-    if (negative) text.remove_prefix(1);
-    common::DigitRun run = common::ReadDigits(text, negative ? 2147483648 : INT32_MAX);
-    if (run.length == 0 || run.over || run.length != text.size()) return std::nullopt;
-    const auto value = static_cast<std::int64_t>(run.value);
-    return negative ? -value : value;
+    logs::Number stamp;
+    if (!logs::ReadNumber(text, stamp) || !text.empty()) return std::nullopt;
+    return stamp;
 }
 
 }  // namespace
@@ -38,6 +40,16 @@ Request SettleRequest(const common::Parameters& parameters) {
             common::FailWithMessage("Option --since goes with --openmetrics.", 2);
     }
     return request;
+}
+
+std::size_t MostOutput(const std::string& folder) {
+    // The same folder, whatever links lead to the collector's.
+    struct stat at {};
+    struct stat collector {};
+    bool in_collector = ::stat(folder.c_str(), &at) == 0 &&
+                        ::stat(paths::kCollectorDir.c_str(), &collector) == 0 &&
+                        at.st_dev == collector.st_dev && at.st_ino == collector.st_ino;
+    return in_collector ? kMostTextfile : common::kNoOutputLimit;
 }
 
 }  // namespace mxexport

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/output.h"
 
@@ -22,5 +24,12 @@ struct Request {
 // is not a whole number of seconds, or --since without --openmetrics ends
 // the run with exit status 2 and one line, before any log is read.
 Request SettleRequest(const common::Parameters& parameters);
+
+// The most a root run hands to a file in the node exporter's collector
+// folder (see common/split.h): the collector reads that folder on every
+// scrape, so a log of the user's must not swell the file it serves. An -o
+// anywhere else (the history for a backfill, say) has no such limit.
+inline constexpr std::size_t kMostTextfile = 1 << 20;
+std::size_t MostOutput(const std::string& folder);
 
 }  // namespace mxexport

@@ -13,9 +13,9 @@
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "netchart", Usage, netchart::paths::kHome,
-                     netchart::paths::kPanelFiles, netchart::paths::kLog);
     using namespace netchart;
+    common::StartRun(argc, argv, "netchart", Usage, paths::kHome, paths::kPanelFiles, paths::kLog,
+                     bitmap::kPictureOptions);
     // The options leave the parameters that are judged as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     bitmap::RefusePictureAtTerminal(parameters, "netchart");

@@ -4,9 +4,9 @@
 // keeps only what the halving search needs, the stamp, and reads the
 // counters of a sample again when they are asked for.
 //
-// The log is read from its end (common/backward.h) and only until the table
-// is full, so a run costs the same however old the log is; the lines of a
-// span are taken in place by the quick parser (PlainLineParser).
+// The log is read from its end (common/logs/backward.h) and only until the
+// table is full, so a run costs the same however old the log is; the lines
+// of a span are taken in place by the quick parser (logs::PlainLineParser).
 // Performance-critical: run `bench/run.sh scale` and `bench/run.sh netchart`,
 // and compare pictures on a long log, before changing it.
 #include <algorithm>
@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/backward.h"
 #include "common/fail.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/backward.h"
+#include "common/logs/trafficplain.h"
 #include "common/memory.h"
 #include "common/shortstring.h"
-#include "netchart/plainline.h"
 #include "netchart/traffic.h"
 
 namespace netchart {
@@ -29,6 +29,10 @@ namespace netchart {
 std::int32_t TrafficSampleCount = 0;
 
 namespace {
+
+using logs::BackwardReader;
+using logs::kPlainWindow;
+using logs::PlainLineParser;
 
 // The table is filled from its end: the samples lie at positions First to
 // kTrafficCapacity - 1, oldest first. For every kGroup-th position (and for
@@ -103,7 +107,7 @@ void ReadEveryLine(std::int32_t capacity) {
 // What a span read in blocks of `block` bytes can hold: an accepted line
 // takes at least six bytes, a last line without its end five.
 constexpr std::int32_t MostLines(std::size_t block) {
-    return static_cast<std::int32_t>(common::BackwardReader::SpanMost(block) / 6 + 2);
+    return static_cast<std::int32_t>(BackwardReader::SpanMost(block) / 6 + 2);
 }
 
 // The log from its end, a span of whole lines at a time: each span's lines
@@ -111,7 +115,7 @@ constexpr std::int32_t MostLines(std::size_t block) {
 // so far), and the newest of them moved down onto those. Near the table's
 // start the spans get smaller and go through a small table of their own.
 void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
-    common::BackwardReader reader(Log, size, block);
+    BackwardReader reader(Log, size, block);
     constexpr std::size_t kSmallBlock = 24000;
     static std::int32_t small[MostLines(kSmallBlock)];
     // The span offset of every kGroup-th line found in a span.
@@ -119,7 +123,7 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
     PlainLineParser plain_parser;
     const std::int32_t floor = kTrafficCapacity - capacity;
     std::int32_t free = kTrafficCapacity;  // the positions below are not filled
-    common::BackwardReader::Span span{};
+    BackwardReader::Span span{};
     Checkpoint oldest = 0;  // for the oldest sample taken so far
     for (;;) {
         if (free == floor) break;
@@ -130,46 +134,47 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         std::int32_t* stamp = into;
         std::uint32_t* mark = marks.data();
         const char* const begin = span.begin;
-        const char* const end = span.end;
-        const char* at = begin;
-        auto found_one = [&] {
+        auto found_one = [&](const char* at) {
             if (((stamp - into) & (kGroup - 1)) == 0)
                 *mark++ = static_cast<std::uint32_t>(at - begin);
             ++stamp;
         };
-        while (at < end) {
-            // Runs of plain lines of one form, up to the next mark: no test
-            // per line for the mark. Performance-critical: run
-            // `bench/run.sh netchart` before changing it.
+        // Runs of plain lines of one form, up to the next mark: no test per
+        // line for the mark; then a plain line of another form (the parser
+        // takes its form as the next guess). It stops at a line the quick
+        // parser leaves for the full check. Performance-critical: run
+        // `bench/run.sh netchart` before changing it.
+        auto plain_lines = [&](const char* at) {
+            const char* const end = span.end;
             for (;;) {
-                const auto k = static_cast<std::size_t>((stamp - into) & (kGroup - 1));
-                const std::size_t run = plain_parser.ParseRun(at, end, stamp, kGroup - k);
-                if (run == 0) break;
-                if (k == 0) *mark++ = static_cast<std::uint32_t>(at - begin);
-                stamp += run;
-                at += run * plain_parser.Size();
-            }
-            if (at >= end) break;
-            // A plain line of another form (the parser takes its form as
-            // the next guess), or one the run left for the full check.
-            if (const std::size_t plain = plain_parser.Parse(at, *stamp); plain > 0) {
-                found_one();
+                for (;;) {
+                    const auto k = static_cast<std::size_t>((stamp - into) & (kGroup - 1));
+                    const std::size_t run = plain_parser.ParseRun(at, end, stamp, kGroup - k);
+                    if (run == 0) break;
+                    if (k == 0) *mark++ = static_cast<std::uint32_t>(at - begin);
+                    stamp += run;
+                    at += run * plain_parser.Size();
+                }
+                if (at >= end) return at;
+                const std::size_t plain = plain_parser.Parse(at, *stamp);
+                if (plain == 0) return at;
+                found_one(at);
                 at += plain;
-                continue;
             }
-            const common::SpanLine line = common::LineAt(at, end);
-            // Into a temporary: only an accepted line reaches the table. A
-            // last line without its end is refused whatever it holds: it may
-            // be a write cut short by a full disk, whose torn last field
-            // would still pass (the plain parser takes only lines with their
-            // LF, so this is the one place for the rule).
+        };
+        // Into a temporary: only an accepted line reaches the table. A last
+        // line without its end is refused whatever it holds: it may be a
+        // write cut short by a full disk, whose torn last field would still
+        // pass (the plain parser takes only lines with their LF, so this is
+        // the one place for the rule).
+        auto checked_line = [&](const logs::SpanLine& line) {
             TrafficSample sample;
             if (line.ended && ParseTrafficLine(line.text, sample)) {
                 *stamp = sample.Stamp;
-                found_one();
+                found_one(line.text.data());
             }
-            at = line.next;
-        }
+        };
+        logs::SplitSpan(span, plain_lines, checked_line);
         const auto found = static_cast<std::int32_t>(stamp - into);
         const std::int32_t take = std::min(found, free - floor);
         const std::int32_t skip = found - take;

@@ -5,11 +5,14 @@
 #include <string_view>
 
 #include "common/file.h"
-#include "netchart/trafficline.h"
+#include "common/logs/traffic.h"
 
 // The traffic log as netchart holds it: the newest accepted lines of
 // netst.log in one fixed table, and the lookup of the sample nearest a moment.
 namespace netchart {
+
+using logs::ParseTrafficLine;
+using logs::TrafficSample;
 
 inline constexpr std::int32_t kTrafficCapacity = 2'000'000;
 inline constexpr std::int32_t LinkDownSample = -1;

@@ -63,21 +63,11 @@ TrafficReading ReadTrafficReport(common::LineReader& reader) {
             tx_line ? PacketCounter(*tx_line, netreport::kTxPackets) : 0};
 }
 
-TrafficReading ReadTrafficCapture(const std::string& path) {
-    common::File capture = common::File::OpenRead(path);
-    return ReadTrafficCapture(capture);
-}
-
 TrafficReading ReadTrafficCapture(common::File& capture) {
     common::LineReader reader(capture);
     TrafficReading reading = ReadTrafficReport(reader);
     capture.Close();
     return reading;
-}
-
-std::string TrafficLogLine(std::int32_t stamp, TrafficReading reading) {
-    return std::to_string(stamp) + ' ' + std::to_string(reading.RxBytes) + ' ' +
-           std::to_string(reading.TxBytes);
 }
 
 }  // namespace netsampler

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "common/linereader.h"
@@ -33,10 +32,5 @@ TrafficReading ReadTrafficReport(common::LineReader& reader);
 // Reads the capture the run made itself (see common::CaptureCommand) and
 // closes it.
 TrafficReading ReadTrafficCapture(common::File& capture);
-// Opens, reads and closes a capture file.
-TrafficReading ReadTrafficCapture(const std::string& path);
-
-// One traffic log line without its line feed: stamp, receive, transmit.
-std::string TrafficLogLine(std::int32_t stamp, TrafficReading reading);
 
 }  // namespace netsampler

@@ -2,6 +2,7 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/logs/traffic.h"
 #include "common/start.h"
 #include "netsampler/capture.h"
 #include "netsampler/paths.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     // Read from the run's own copy: the name in /tmp may be another's.
     common::File capture = common::CaptureCommand(paths::kCommand, paths::kCapture);
     TrafficReading reading = ReadTrafficCapture(capture);
-    common::AppendLogLine(paths::kLog, TrafficLogLine(stamp, reading));
+    common::AppendLogLine(paths::kLog,
+                          logs::TrafficLogLine(stamp, reading.RxBytes, reading.TxBytes));
     return 0;
 }
 

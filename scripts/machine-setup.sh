@@ -22,10 +22,14 @@
 # - mends what earlier root runs of the programs left: a root-owned log,
 #   template, page or picture at one of the panel's names becomes the user's,
 #   content kept; the scratch names in /tmp of another owner are removed;
-# - with prometheus-node-exporter, gives the user a folder of its own in the
-#   collector's folder and links moxbrel.prom there to it;
+# - with prometheus-node-exporter, installs /etc/cron.d/moxbrel (or, where the
+#   panel's systemd units run the schedule, the unit moxbrel-mxexport),
+#   whose root line writes the collector's moxbrel.prom; takes away the link
+#   and the user's folder there that an earlier setup placed;
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
+# A failed step is named on standard error, with what to do; past one that
+# the rest does not need the setup goes on, and ends with status 1.
 # What it placed is recorded, with checksums, in /var/lib/moxbrel/placed;
 # --remove takes away each of those that is still as placed, and of a
 # crontab the user changed since, the panel's lines only; --remove --user
@@ -52,8 +56,10 @@ state=/var/lib/moxbrel
 placed=$state/placed
 exporter=/var/lib/prometheus/node-exporter
 
+said=no
 fail() {
     echo "machine-setup: $*" >&2
+    said=yes
     exit 1
 }
 
@@ -89,6 +95,12 @@ done
 }
 
 [ "$(id -u)" -eq 0 ] || fail "run me as root (the packages and /usr/local/bin need it)"
+# A command that fails under set -e ends the setup; whatever it printed of
+# its own, the setup says that it stopped there.
+keys=
+trap 'status=$?; [ -z "$keys" ] || rm -f "$keys"
+    [ "$status" -eq 0 ] || [ "$said" = yes ] ||
+        echo "machine-setup: stopped with status $status at the failure above; mend it, then run me again" >&2' EXIT
 # This script's own folder, found before the setup leaves the folder it was
 # started in: "sh scripts/machine-setup.sh" names it relative to that one.
 here=$(cd "$(dirname "$0")" && pwd -P) || fail "cannot find the folder of $0"
@@ -166,6 +178,13 @@ record() {
 }
 recorded() {
     [ -f "$placed" ] && awk -v k="$1" -v p="$2" '$1 == k && $3 == p { f = 1 } END { exit !f }' "$placed"
+}
+unrecord() {
+    recorded "$1" "$2" || return 0
+    rest=$(mktemp "$state/.placed.XXXXXX")
+    awk -v k="$1" -v p="$2" '!($1 == k && $3 == p)' "$placed" >"$rest"
+    chmod 644 "$rest"
+    mv -f -- "$rest" "$placed"
 }
 
 # The panel's lines of a crontab: runs_panel(line) is the program a line runs
@@ -246,8 +265,13 @@ if [ "$remove" = yes ]; then
         exit 0
     }
     left=$(mktemp)
-    # The newest first: the crontab before the user it belongs to.
-    sed -n '1!G;h;$p' "$placed" | while read -r kind what path; do
+    # The newest first: the crontab before the user it belongs to; the files
+    # the schedule writes after every line that writes them, and the record
+    # itself last of all, so that a removal cut short is taken up again.
+    {
+        sed -n '1!G;h;$p' "$placed" | grep -v '^output '
+        grep '^output ' "$placed"
+    } | while read -r kind what path; do
         case $kind in
         file)
             if [ ! -e "$path" ] && [ ! -L "$path" ]; then
@@ -278,7 +302,8 @@ if [ "$remove" = yes ]; then
                 else
                     printf '%s\n' "$rest" | crontab -u "$path" -
                     echo "took the panel's lines out of the crontab of $path; its other lines stay:"
-                    printf '%s\n' "$rest" | sed 's/^/    /'
+                    # The user's lines reach root's terminal cleaned.
+                    printf '%s\n' "$rest" | sed 's/^/    /' | clean
                 fi
             fi
             ;;
@@ -304,6 +329,14 @@ if [ "$remove" = yes ]; then
                     echo "kept $path: it holds more than moxbrel.prom"
                     echo "$kind $what $path" >>"$left"
                 fi
+            fi
+            ;;
+        output)
+            # The node exporter's file that the root line wrote: once the line
+            # is gone, the collector would serve its numbers as if fresh.
+            if [ -f "$path" ] && [ ! -L "$path" ] && [ "$(stat -c %u "$path")" -eq 0 ]; then
+                rm -f -- "$path"
+                echo "removed $path"
             fi
             ;;
         user)
@@ -333,15 +366,16 @@ if [ "$remove" = yes ]; then
             ;;
         esac
     done
+    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
+    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     if [ -s "$left" ]; then
         sed -n '1!G;h;$p' "$left" >"$placed"
     else
         rm -f "$placed"
         rmdir "$state" 2>/dev/null || true
+        echo "removed $placed, the setup's record"
     fi
     rm -f "$left"
-    [ ! -e "$project" ] || echo "left $project: the logs and the template are $(stat -c %U -- "$project")'s"
-    [ ! -e "$web" ] || echo "left $web: the page and its pictures"
     exit 0
 fi
 
@@ -422,7 +456,21 @@ step=$1
 shift
 case $step in
 folders)
-    mkdir -p "$1/data"
+    # Each missing folder from the home folder down is made in turn, so a
+    # folder on the way that root left (mkdir -p as root) is named.
+    d=$HOME
+    for part in $(printf "%s\n" "${1#"$HOME"/}/data" | tr / " "); do
+        up=$d d=$d/$part
+        [ ! -d "$d" ] || continue
+        [ -w "$up" ] || {
+            echo "machine-setup: $up is not writable by its user: as root, chown $USER:$2 $up"
+            exit 3
+        }
+        mkdir "$d" || {
+            echo "machine-setup: $USER cannot make the folder $d: move away what is there"
+            exit 3
+        }
+    done
     for d in "$1" "$1/data"; do
         [ -w "$d" ] || {
             echo "machine-setup: $d is not writable by its user: as root, chown $USER:$2 $d"
@@ -503,9 +551,10 @@ note: the template $t still shows net1.bmp, net2.bmp or
     setsid -w runuser -u $USER -- sed -i "s/\\(net1\\|net2\\|temp\\)\\.bmp/\\1.png/g" $t </dev/null 2>&1 | cat
 EOF
     ;;
-promfile)
-    f=$1
-    [ -e "$f" ] || [ -L "$f" ] || : >"$f"
+promgone)
+    # The folder an earlier setup gave the user in the folder of the
+    # collector: its one file goes, and root then removes the empty folder.
+    rm -f -- "$1/moxbrel.prom"
     ;;
 cycle)
     # The shipped crontab on standard input: its settings, then each of its
@@ -556,19 +605,30 @@ only_012='for fd in /proc/$$/fd/*; do
 done
 exec "$@"'
 
+# step_failed <step> <status> <what to do>: says on standard error that a
+# step run as the user failed, and counts it.
+failures=0
+step_failed() {
+    echo "machine-setup: the step $1, run as $user, failed with status $2: $3" >&2
+    failures=$((failures + 1))
+}
+again="mend what the lines above name, then run me again"
+
 # as_user <step> <arguments...>: one of the steps above as the project's
 # user, in a session of its own (setsid, so no controlling terminal), its
 # input what the caller redirects (a file or a pipe, never a terminal), its
 # output and its error output through one pipe that this side copies,
 # cleaned, and no other descriptor. So no process of the user's, attached to the step, finds
 # root's terminal to push input into.
+# Its status is the step's (the && || keeps set -e, which a subshell may
+# take up again, from ending the group before the status is passed on).
 as_user() {
     {
         status=$({ {
             bash -c "$only_012" bash setsid -w setpriv --reuid="$uid" --regid="$gid" --clear-groups \
                 env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/sh \
-                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&-
-            echo $? >&3
+                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&- &&
+                echo 0 >&3 || echo $? >&3
         } | clean >&4; } 3>&1)
     } 4>&1
     return "${status:-1}"
@@ -642,8 +702,16 @@ for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.tx
 done
 
 # The home folder is the user's: what is done there is done as the user.
-as_user folders "$project" "$group" || exit 1
-shipped "$share/index.htm" | as_user template "$project/data/index.htm"
+as_user folders "$project" "$group" || {
+    step_failed folders $? "the project folder $project and its data/ must be $user's to write; $again"
+    said=yes
+    exit 1
+}
+shipped "$share/index.htm" | as_user template "$project/data/index.htm" || {
+    step_failed template $? "the page has no template ($project/data/index.htm); $again"
+    said=yes
+    exit 1
+}
 
 # root_copy <file> <copy>: a file in one of the user's folders, read by root
 # into <copy> (a fresh file of root's), if it is a plain file of root's with
@@ -685,7 +753,9 @@ $info
 EOF
     case $kind in regular*file) ;; *) return 0 ;; esac
     if [ "$fuid" -eq "$uid" ]; then
-        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" || true
+        [ $((0$mode & 2)) -eq 0 ] || as_user unshared "$f" ||
+            step_failed unshared $? "$f stays writable by every user; make it $user's alone with
+    setsid -w runuser -u $user -- chmod o-w $f </dev/null 2>&1 | cat"
         return 0
     fi
     if [ "$fuid" -ne 0 ]; then
@@ -707,7 +777,8 @@ EOF
         read -r new size <<EOF
 $got
 EOF
-        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" || true
+        as_user mend "$f" "$new" "$size" "$(sha <"$copy")" <"$copy" ||
+            step_failed mend $? "$f stays root's, and $user's runs cannot write it; $again"
     fi
     rm -f -- "$copy"
 }
@@ -724,33 +795,70 @@ fi
 # A template kept from before the pictures became PNG shows pictures that
 # no longer change.
 if ! shipped "$examples/crontab" | grep -v '^#' | grep -q -e 'net1\.bmp' -e 'net2\.bmp' -e 'temp\.bmp'; then
-    as_user oldnames "$project/data/index.htm" || true
+    as_user oldnames "$project/data/index.htm" ||
+        step_failed oldnames $? "the template $project/data/index.htm could not be checked for the older .bmp pictures; $again"
 fi
 
 # The node exporter's textfile collector reads *.prom in its root-owned
-# folder. The user gets a folder of its own inside it, which the collector
-# does not read, and root links moxbrel.prom to the one file there: the user
-# publishes by writing that file (mxexport -o renames a fresh one over it),
-# and nothing else of the exporter's changes.
+# folder, and only root writes there: the root line in /etc/cron.d/moxbrel
+# (or, on the systemd route, the unit moxbrel-mxexport) runs mxexport -o
+# moxbrel.prom as root, which reads the logs as the user and writes the
+# file itself, so no one else can put a FIFO, a link or a huge file where
+# the collector reads. An earlier setup's link from there to a folder of the
+# user's, and that folder, are taken away.
+units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null | grep -v /moxbrel-mxexport.timer || true)
 if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter" ]; then
-    mine=$exporter/moxbrel
-    if [ ! -e "$mine" ] && [ ! -L "$mine" ]; then
-        mkdir -m 755 "$mine"
-        chown -h "$uid:$gid" "$mine"
-        record folder - "$mine"
-        echo "made $mine for $user"
+    old=$exporter/moxbrel
+    if [ -L "$exporter/moxbrel.prom" ] && [ "$(readlink -- "$exporter/moxbrel.prom")" = moxbrel/moxbrel.prom ]; then
+        rm -f -- "$exporter/moxbrel.prom"
+        unrecord link "$exporter/moxbrel.prom"
+        echo "removed the link $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
     fi
-    if [ -d "$mine" ] && [ ! -L "$mine" ] && [ "$(stat -c %u "$mine")" -eq "$uid" ]; then
-        as_user promfile "$mine/moxbrel.prom" || true
-        if [ ! -e "$exporter/moxbrel.prom" ] && [ ! -L "$exporter/moxbrel.prom" ]; then
-            ln -s moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
-            record link moxbrel/moxbrel.prom "$exporter/moxbrel.prom"
-            echo "placed $exporter/moxbrel.prom -> moxbrel/moxbrel.prom"
+    if [ -d "$old" ] && [ ! -L "$old" ]; then
+        crontab -l -u "$user" 2>/dev/null | grep -v '^[[:space:]]*#' | grep -F -- "$old/" |
+            while IFS= read -r line; do
+                echo "note: $user's crontab still writes into $old/, which is gone: take out (crontab -u $user -e)"
+                echo "    $line" | clean
+            done
+        if [ "$(stat -c %u "$old")" -eq "$uid" ]; then
+            as_user promgone "$old" ||
+                step_failed promgone $? "$old/moxbrel.prom stays; $again"
         fi
-        echo "note: the node exporter publishes what $user writes to $mine/moxbrel.prom"
-        echo "      (mxexport -o $mine/moxbrel.prom: the crontab's commented line)"
+        if rmdir -- "$old" 2>/dev/null; then
+            unrecord folder "$old"
+            echo "removed $old"
+        else
+            echo "kept $old: it holds more than moxbrel.prom, or is not $user's"
+        fi
+    fi
+    if [ -n "$units" ]; then
+        for f in moxbrel-mxexport.service moxbrel-mxexport.timer; do
+            place "$examples/systemd/$f" "/etc/systemd/system/$f" 644
+        done
+        echo "note: enable the node exporter's unit with: systemctl daemon-reload && systemctl enable --now moxbrel-mxexport.timer"
     else
-        echo "note: $mine is not $user's folder; the node exporter's part is left out"
+        folder /etc/cron.d
+        cron_d=/etc/cron.d/moxbrel
+        if [ -e "$cron_d" ] || [ -L "$cron_d" ]; then
+            echo "kept $cron_d"
+        else
+            # A dot in its name, so cron skips it until it is complete.
+            tmp=$(mktemp /etc/cron.d/.moxbrel.XXXXXX)
+            shipped "$examples/cron.d/moxbrel" | sed "s|/usr/bin/mxexport|$prefix/bin/mxexport|g" >"$tmp"
+            chmod 644 "$tmp"
+            if ln -T "$tmp" "$cron_d" 2>/dev/null; then
+                record file "$(sha <"$tmp")" "$cron_d"
+                echo "placed $cron_d"
+            else
+                echo "kept $cron_d"
+            fi
+            rm -f "$tmp"
+        fi
+    fi
+    # The first file now, as the root line makes it; its messages come
+    # through a pipe, cleaned.
+    if { "$prefix/bin/mxexport" -o "$exporter/moxbrel.prom" </dev/null 2>&1 && echo "made $exporter/moxbrel.prom"; } | clean; then
+        record output - "$exporter/moxbrel.prom"
     fi
 fi
 
@@ -760,10 +868,8 @@ if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
 fi
 
 keys=$(mktemp)
-trap 'rm -f "$keys"' EXIT
 
 shipped_sum=$(shipped "$examples/crontab" | sha)
-units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null || true)
 if [ -n "$units" ]; then
     echo "no crontab installed: the systemd units of the panel run the schedule"
 elif crontab -l -u "$user" >/dev/null 2>&1; then
@@ -798,12 +904,18 @@ echo "Running the schedule once as $user:"
 if shipped "$examples/crontab" | as_user cycle; then
     echo "Done: the page is $web/index.htm."
 else
-    echo "Done, but a step of the cycle failed (above)."
+    step_failed cycle $? "a command of the schedule failed (named above), and the schedule will run it again; mend what it says (README, \"Everything shows -1\"), then run me again"
 fi
-as_user samples "$project" "$interface" || true
+as_user samples "$project" "$interface" ||
+    step_failed samples $? "the first samples could not be checked; $again"
 cat <<EOF
 
 Check that /usr/local/bin/sensors prints the four readings the panel reads,
 "CPU Temp", "M/B Temp", "temp3" and "CPU Fan", with the values that
 /usr/bin/sensors shows for them (adapt /etc/sensors.d/moxbrel.conf otherwise).
 EOF
+if [ "$failures" -gt 0 ]; then
+    echo "machine-setup: $failures step(s) failed (named above); the rest is set up" >&2
+    said=yes
+    exit 1
+fi

@@ -14,8 +14,8 @@ using namespace tempchart;
 static std::string Usage();
 
 int main(int argc, char** argv) {
-    common::StartRun(argc, argv, "tempchart", Usage, tempchart::paths::kHome,
-                     tempchart::paths::kPanelFiles, tempchart::paths::kLog);
+    common::StartRun(argc, argv, "tempchart", Usage, paths::kHome, paths::kPanelFiles, paths::kLog,
+                     bitmap::kPictureOptions);
     // Parameters other than the options are ignored, as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     bitmap::RefusePictureAtTerminal(parameters, "tempchart");

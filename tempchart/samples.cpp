@@ -1,17 +1,14 @@
 #include "tempchart/samples.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
-#include "common/backward.h"
-#include "common/digits.h"
-#include "common/fail.h"
 #include "common/file.h"
-#include "common/shortstring.h"
+#include "common/linereader.h"
+#include "common/logs/backward.h"
+#include "common/logs/temperature.h"
 #include "tempchart/paths.h"
 
 namespace tempchart {
@@ -20,81 +17,6 @@ arr TemperatureSamples;
 std::int32_t TemperatureSampleCount = 0;
 std::int32_t TempColumnMinutes = 1;
 std::int32_t TempColumnSeconds = 60;
-
-namespace {
-
-namespace words = common::words;
-
-// The usual line, as tempsampler writes it until the year 2286 while every
-// reading has two digits: "SSSSSSSSSS TT TT TT" and LF, 20 bytes, read as
-// three words (bytes 0-23; the last four belong to the next line and are
-// masked off). Only lines that CheckTemperatureLine accepts with the same
-// values pass here; every other line goes to it.
-constexpr std::size_t kUsualLength = 20;
-constexpr std::size_t kUsualWindow = 24;
-// Bytes 0-7, 8-15 ("SS TT TT") and 16-19 (" TT" LF), first byte lowest.
-constexpr std::uint64_t kDigitsAt0 = 0x30 * words::kEach;
-constexpr std::uint64_t kShapeAt8 = 0x3030203030203030;
-constexpr std::uint64_t kShapeAt16 = 0x0A303020;
-constexpr std::uint64_t kSpreadAt0 = 0x09 * words::kEach;
-constexpr std::uint64_t kSpreadAt8 = 0x0909000909000909;
-constexpr std::uint64_t kSpreadAt16 = 0x00090900;
-
-// Three shape tests and three conversions a line, where a field-by-field
-// walk branches on every byte. Performance-critical: run
-// `bench/run.sh tempchart` before changing it.
-inline bool UsualLine(const char* p, Report& r) {
-    // The word layouts above hold where the first byte loads lowest.
-    if constexpr (std::endian::native != std::endian::little) return false;
-    std::uint64_t d0, d8, d16;
-    if (!words::MatchesShape(words::Load8(p), kDigitsAt0, kSpreadAt0, d0) ||
-        !words::MatchesShape(words::Load8(p + 8), kShapeAt8, kSpreadAt8, d8) ||
-        !words::MatchesShape(words::Load8(p + 16) & 0xFFFFFFFF, kShapeAt16, kSpreadAt16, d16))
-        return false;
-    const std::uint64_t pairs8 = words::PairValues(d8);
-    const std::uint64_t stamp = words::DigitsValue(d0, 8) * 100 + (pairs8 & 0xFF);
-    if (stamp > INT32_MAX) return false;
-    r.Stamp = static_cast<std::int32_t>(stamp);
-    r.Temps = {static_cast<std::int32_t>((pairs8 >> 24) & 0xFF),
-               static_cast<std::int32_t>((pairs8 >> 48) & 0xFF),
-               static_cast<std::int32_t>((words::PairValues(d16) >> 8) & 0xFF)};
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
-// ParseTemperatureLine into one sample, kept inline in the loader: as a
-// call, every line's four values go through memory. Performance-critical:
-// run `bench/run.sh tempchart` before changing it.
-[[gnu::always_inline]] inline bool ParseLine(common::LineReader& log, Report& r) {
-    if (log.Ensure(kUsualWindow) && UsualLine(log.Cursor(), r)) {
-        log.Skip(kUsualLength);
-        return true;
-    }
-    std::int32_t stamp, t1, t2, t3;
-    // A last line without its end is refused whatever it holds: it may be a
-    // write cut short by a full disk, whose torn last field would still pass.
-    // (The usual line is taken only with its LF.)
-    std::string_view line = log.ReadLine();
-    if (!log.Ended() || !CheckTemperatureLine(line, stamp, t1, t2, t3)) return false;
-    r = {stamp, {t1, t2, t3}};
-    return true;
-}
-
-}  // namespace
-
-bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3) {
-    Report r;
-    if (!ParseLine(log, r)) return false;
-    stamp = r.Stamp;
-    t1 = r.Temps[0];
-    t2 = r.Temps[1];
-    t3 = r.Temps[2];
-    return true;
-}
 
 namespace {
 
@@ -108,7 +30,7 @@ void ReadForward(common::File& file, std::size_t slots) {
     std::size_t next = 0;
     Report line;
     while (!log.AtEnd()) {
-        if (!ParseLine(log, line) || slots == 0) continue;
+        if (!logs::TakeTemperatureLine(log, line.Stamp, line.Temps) || slots == 0) continue;
         TemperatureSamples[next] = line;
         if (++next == slots) {
             next = 0;
@@ -130,27 +52,29 @@ void ReadForward(common::File& file, std::size_t slots) {
 // below the samples already kept, which are moved down to index 0 at the end.
 // Performance-critical: run `bench/run.sh scale` before changing it.
 void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std::size_t block) {
-    common::BackwardReader reader(file, size, block);
+    logs::BackwardReader reader(file, size, block);
     // An accepted line takes at least eight bytes.
-    std::vector<Report> found((block + 2 * common::BackwardReader::kLookAhead + 1024) / 8 + 2);
+    std::vector<Report> found((block + 2 * logs::BackwardReader::kLookAhead + 1024) / 8 + 2);
     std::size_t free = slots;  // the slots below are not filled
-    common::BackwardReader::Span span;
+    logs::BackwardReader::Span span;
     while (free > 0 && reader.Previous(span)) {
         std::size_t n = 0;
-        for (const char* at = span.begin; at < span.end;) {
-            if (UsualLine(at, found[n])) {
+        auto usual_lines = [&](const char* at) {
+            while (at < span.end &&
+                   logs::UsualTemperatureLine(at, found[n].Stamp, found[n].Temps)) {
                 ++n;
-                at += kUsualLength;
-                continue;
+                at += logs::kUsualLength;
             }
-            const common::SpanLine line = common::LineAt(at, span.end);
+            return at;
+        };
+        // A last line without its end is refused, as in TakeTemperatureLine.
+        auto checked_line = [&](const logs::SpanLine& line) {
             Report& r = found[n];
-            // A last line without its end is refused, as in ParseLine.
             if (line.ended &&
-                CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
+                logs::CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
                 ++n;
-            at = line.next;
-        }
+        };
+        logs::SplitSpan(span, usual_lines, checked_line);
         const std::size_t take = std::min(n, free);
         free -= take;
         std::copy(found.begin() + static_cast<std::ptrdiff_t>(n - take),

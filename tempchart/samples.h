@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/linereader.h"
-#include "tempchart/line.h"
+#include "common/file.h"
+#include "common/logs/temperature.h"
 #include "tempchart/pixels.h"
 
 namespace tempchart {
 
 // The three temperatures of one sample in whole degrees, in log order: the
 // CPU, M/B and temp3 readings, which the chart draws as series 1, 2 and 3.
-using Long3 = std::array<std::int32_t, 3>;
+using logs::Long3;
 
 struct Report {
     std::int32_t Stamp;
@@ -41,12 +41,6 @@ extern std::int32_t TempColumnSeconds;
 // What FindTemperatureSample gives for a moment without a sample.
 inline constexpr std::int32_t PastLastSample = -1;
 inline constexpr std::int32_t NoSampleNear = -2;
-
-// Reads the next line of the log and checks it as CheckTemperatureLine does,
-// taking the usual line in place. A last line without its end is refused: it
-// may be a write cut short.
-bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3);
 
 // Reads an open log, keeping the newest `capacity` (at most kSampleCapacity)
 // accepted samples in file order: a regular file from its end, in blocks of

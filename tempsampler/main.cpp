@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/command.h"
 #include "common/logappend.h"
+#include "common/logs/temperature.h"
 #include "common/start.h"
 #include "tempsampler/paths.h"
 #include "tempsampler/sensors.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     Long3 temps = ReadSensors(report);
     // Taken only now, so the stamp says when the report was complete.
     std::int32_t stamp = common::EpochSeconds();
-    common::AppendLogLine(paths::kLog, TemperatureLogLine(stamp, temps));
+    common::AppendLogLine(paths::kLog, logs::TemperatureLogLine(stamp, temps));
     return 0;
 }
 

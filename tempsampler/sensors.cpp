@@ -15,12 +15,6 @@ std::int32_t TwoDigitValue(std::string_view line) {
     return -1;
 }
 
-Long3 ReadSensorsReport(const std::string& path) {
-    if (!common::FileExists(path)) return {-1, -1, -1};
-    common::File report = common::File::OpenRead(path);
-    return ReadSensors(report);
-}
-
 Long3 ReadSensors(common::File& report) {
     Long3 temps = {-1, -1, -1};
     common::LineReader lines(report);
@@ -32,11 +26,6 @@ Long3 ReadSensors(common::File& report) {
     }
     report.Close();
     return temps;
-}
-
-std::string TemperatureLogLine(std::int32_t stamp, const Long3& temps) {
-    return std::to_string(stamp) + ' ' + std::to_string(temps[0]) + ' ' + std::to_string(temps[1]) +
-           ' ' + std::to_string(temps[2]);
 }
 
 }  // namespace tempsampler

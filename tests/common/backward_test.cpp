@@ -1,4 +1,4 @@
-#include "common/backward.h"
+#include "common/logs/backward.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file.h"
 #include "common/shortstring.h"
 #include "tests/support/linecases.h"
 #include "tests/support/sandbox.h"
@@ -55,28 +56,27 @@ std::vector<Line> ForwardLines(const std::string& text) {
 
 // Every span of the reader, split, back in file order; each span's look
 // ahead checked against the file's bytes (zeros past its end).
-std::vector<Line> BackwardLines(const std::string& path, const std::string& text,
-                                std::size_t block, std::int64_t floor = 0) {
+std::vector<Line> BackwardLines(const std::string& path, const std::string& text, std::size_t block,
+                                std::int64_t floor = 0) {
     common::File file = common::File::OpenRead(path);
     const std::int64_t size = common::RegularSize(file);
     EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
-    common::BackwardReader reader(file, size, block, common::BackwardReader::Failure::kEndRun,
-                                  floor);
+    logs::BackwardReader reader(file, size, block, logs::BackwardReader::Failure::kEndRun, floor);
     std::vector<std::vector<Line>> spans;
-    common::BackwardReader::Span span;
+    logs::BackwardReader::Span span;
     std::int64_t expected_end = size;
     while (reader.Previous(span)) {
         std::vector<Line> lines;
         EXPECT_LT(span.begin, span.end);
         for (const char* p = span.begin; p < span.end;) {
-            common::SpanLine l = common::LineAt(p, span.end);
+            logs::SpanLine l = logs::LineAt(p, span.end);
             // Only the first line of a span is sure to lie where its offset says.
             lines.push_back({std::string(l.text), l.ended, span.offset + (p - span.begin), 0});
             p = l.next;
         }
-        std::string ahead(common::BackwardReader::kLookAhead, '\0');
+        std::string ahead(logs::BackwardReader::kLookAhead, '\0');
         const auto real = static_cast<std::size_t>(std::min<std::int64_t>(
-            size - expected_end, std::int64_t{common::BackwardReader::kLookAhead}));
+            size - expected_end, std::int64_t{logs::BackwardReader::kLookAhead}));
         std::memcpy(ahead.data(), text.data() + expected_end, real);
         EXPECT_EQ(std::string(span.end, ahead.size()), ahead) << "look ahead at " << expected_end;
         expected_end = span.offset;
@@ -159,13 +159,13 @@ TEST(BackwardReader, ReadsOnlyTheSizeItWasGiven) {
     TempDir dir;
     sandbox::WriteFile(dir / "f", "1 2\n3 4");
     common::File file = common::File::OpenRead(dir / "f");
-    common::BackwardReader reader(file, common::RegularSize(file), 2);
+    logs::BackwardReader reader(file, common::RegularSize(file), 2);
     std::ofstream(dir / "f", std::ios::app) << "5\n6 7\n";
-    common::BackwardReader::Span span;
+    logs::BackwardReader::Span span;
     std::vector<std::string> lines;
     while (reader.Previous(span))
         for (const char* p = span.begin; p < span.end;) {
-            common::SpanLine l = common::LineAt(p, span.end);
+            logs::SpanLine l = logs::LineAt(p, span.end);
             lines.insert(lines.begin(), std::string(l.text) + (l.ended ? "|" : ""));
             p = l.next;
         }
@@ -181,8 +181,8 @@ TEST(BackwardReader, AFileCutShorterEndsTheRun) {
     EXPECT_EXIT(
         {
             common::File file = common::File::OpenRead(dir / "f");
-            common::BackwardReader reader(file, common::RegularSize(file), 256);
-            common::BackwardReader::Span span;
+            logs::BackwardReader reader(file, common::RegularSize(file), 256);
+            logs::BackwardReader::Span span;
             reader.Previous(span);
             ::truncate((dir / "f").c_str(), 100);
             while (reader.Previous(span)) {
@@ -206,9 +206,9 @@ TEST(BackwardReader, AFileCutShorterStopsAReaderThatMustNotFail) {
         TempDir dir;
         sandbox::WriteFile(dir / "f", c.text);
         common::File file = common::File::OpenRead(dir / "f");
-        common::BackwardReader reader(file, common::RegularSize(file), c.block,
-                                      common::BackwardReader::Failure::kStop);
-        common::BackwardReader::Span span;
+        logs::BackwardReader reader(file, common::RegularSize(file), c.block,
+                                    logs::BackwardReader::Failure::kStop);
+        logs::BackwardReader::Span span;
         ASSERT_TRUE(reader.Previous(span)) << c.what;
         EXPECT_FALSE(reader.Failed()) << c.what;
         ::truncate((dir / "f").c_str(), 1);

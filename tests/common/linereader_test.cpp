@@ -100,7 +100,8 @@ TEST(LineReader, RawLookAheadAndLinesInterleave) {
         EXPECT_EQ(std::string(reader.Cursor(), 3), "cd\n");
         reader.Skip(3);
         EXPECT_FALSE(reader.Ensure(3));
-        EXPECT_EQ(std::string(reader.Cursor(), reader.Limit()), "ef");
+        ASSERT_TRUE(reader.Ensure(2));  // what is left, and no more
+        EXPECT_EQ(std::string(reader.Cursor(), 2), "ef");
         EXPECT_EQ(reader.ReadLine(), "ef");
         EXPECT_TRUE(reader.AtEnd());
     }

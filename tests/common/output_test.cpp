@@ -1,4 +1,6 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,19 +138,92 @@ TEST(Output, WithoutAFileIsStandardOutput) {
 
 namespace {
 
-// A device or FIFO at FILE (say /dev/null, for a run that throws its picture
-// away) is never replaced by the picture: the run ends by the convention.
-TEST(Output, RefusesToReplaceAFifoOrDevice) {
+// Nothing that is, or that a link at FILE leads to, a device, FIFO or socket
+// (say /dev/null, for a run that throws its picture away, or /dev/stdout) is
+// ever replaced by the output: the run ends by the convention and FILE, link
+// and all, stays as it was.
+TEST(Output, RefusesToReplaceAFifoSocketOrDeviceOrALinkToOne) {
+    enum class At { kFifo, kSocket, kLinkToFifo, kLinkToSocket, kLinkToDevice };
+    for (At at : {At::kFifo, At::kSocket, At::kLinkToFifo, At::kLinkToSocket, At::kLinkToDevice}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        TempDir dir;
+        std::string file = dir / "picture";
+        std::string target = dir / "target";
+        bool link = at == At::kLinkToFifo || at == At::kLinkToSocket || at == At::kLinkToDevice;
+        std::string made = link ? target : file;
+        if (at == At::kFifo || at == At::kLinkToFifo) {
+            ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
+        } else if (at == At::kSocket || at == At::kLinkToSocket) {
+            int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(s, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ASSERT_LT(made.size(), sizeof addr.sun_path);
+            made.copy(addr.sun_path, made.size());
+            ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            ::close(s);
+        }
+        if (at == At::kLinkToDevice) target = "/dev/null";
+        if (link) {
+            ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+        std::ptrdiff_t entries =
+            std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+
+        auto [status, got] = InChild([&] { common::Output out(&file); });
+        EXPECT_EQ(status, 29);
+        EXPECT_EQ(got, "Runtime error 29 at open " + file + "\n");
+        struct stat after;
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                  entries);
+    }
+    struct stat null;
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+// A link that leads nowhere, or to a folder, puts nothing of the machine at
+// stake: it is replaced as before, the link itself and not what it names.
+TEST(Output, ReplacesADanglingLinkOrALinkToAFolderItself) {
+    for (bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a folder");
+        TempDir dir;
+        std::string file = dir / "picture";
+        std::string target = dir / "target";
+        if (!dangling) {
+            ASSERT_TRUE(fs::create_directory(target));
+        }
+        ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+        {
+            common::Output out(&file);
+            out.Write("new");
+            out.Commit();
+        }
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(sandbox::ReadFile(file), "new");
+        EXPECT_EQ(fs::exists(target), !dangling);
+    }
+}
+
+// "-o -" is standard output, as for every other tool.
+TEST(Output, ADashIsStandardOutput) {
+    const std::string dash = "-";
     TempDir dir;
-    std::string fifo = dir / "picture";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto [status, got] = InChild([&] { common::Output out(&fifo); });
-    EXPECT_EQ(status, 29);
-    EXPECT_EQ(got, "Runtime error 29 at open " + fifo + "\n");
-    struct stat st;
-    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    auto [status, got] = InChild([&] {
+        if (::chdir(dir.path().c_str()) != 0) std::_Exit(4);
+        common::Output out(&dash);
+        if (out.fd() != 1 || out.name() != "standard output") std::_Exit(3);
+        out.Write("picture");
+        out.Commit();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, "picture");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -458,6 +458,78 @@ TEST(PublishOutput, AWritePastTheFileSizeLimitLeavesTheFileAsItWasAndNoFreshFile
     }
 }
 
+// A link at FILE to a device, FIFO or socket is refused like one at FILE
+// itself: a root run given -o /dev/stdout must not turn the machine's link
+// into a picture. "-o -" is standard output, byte for byte.
+TEST(PublishOutput, ALinkToADeviceFifoOrSocketIsRefusedAndADashIsStandardOutput) {
+    sandbox::Reset();
+    sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
+    sandbox::WriteFile(sandbox::Path(kTempLog), TemperatureLog());
+    const std::pair<std::string, std::vector<std::string>> runs[] = {
+        {"netchart", {"2", "--png"}},
+        {"tempchart", {}},
+        {"mxexport", {}},
+    };
+    for (const auto& [program, args] : runs) {
+        SCOPED_TRACE(program);
+        TempDir dir;
+        std::string fifo = dir / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::string socket_path = dir / "socket";
+        ASSERT_EQ(std::system(("python3 -c 'import socket,sys; "
+                               "socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                               socket_path + "'")
+                                  .c_str()),
+                  0);
+        for (const std::string& target : {std::string("/dev/null"), fifo, socket_path}) {
+            SCOPED_TRACE("a link to " + target);
+            std::string link = dir / "picture";
+            fs::remove(link);
+            ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+            sandbox::RunResult r = Chart(program, With(args, {"-o", link}));
+            EXPECT_EQ(r.status, 29);
+            EXPECT_EQ(r.out, "Runtime error 29 at open " + link + "\n");
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), target);
+            EXPECT_EQ(faults_setup::FreshFiles(dir.path()), std::vector<std::string>{});
+        }
+        sandbox::RunResult plain = Chart(program, args);
+        ASSERT_EQ(plain.status, 0);
+        sandbox::RunResult dash = Chart(program, With(args, {"-o", "-"}));
+        EXPECT_EQ(dash.status, 0);
+        EXPECT_TRUE(dash.out == plain.out) << "another output";
+        EXPECT_FALSE(fs::exists(sandbox::Root() + "/-"));
+    }
+    struct stat null;
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+// /dev/stdout and /dev/fd/1 name standard output's descriptor: with standard
+// output on a regular file they lead to that file, and the rename would
+// replace the machine's own link by the output. They are refused whatever
+// they lead to. The run is made as a user who could not replace them
+// anyway, so that this test harms nothing should the refusal ever fail.
+TEST(PublishOutput, ANameOfADescriptorIsRefusedWhateverItLeadsTo) {
+    sandbox::Reset();
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string as_nobody =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir / "out";
+        sandbox::RunResult r = sandbox::Run(
+            "/bin/sh", {{"-c", as_nobody + "'" + sandbox::Program("mxexport") + "' -o " + name +
+                                   " >'" + out + "'; echo $?"},
+                        ""});
+        EXPECT_EQ(r.out, "29\n");
+        EXPECT_EQ(sandbox::ReadFile(out), std::string("Runtime error 29 at open ") + name + "\n");
+        fs::remove(out);
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+}
+
 // What is left of the parameters once the options are out is judged as
 // without them: no parameter or two and more draw the 10-hour chart, one
 // must be 1 or 2.

@@ -110,6 +110,13 @@ sandbox::RunResult AsUser(const std::string& program) {
          .frozen_clock = {}});
 }
 
+// The line a root run that has become the user adds to a failure of
+// permission: root asked, the user was refused.
+std::string RanAs() {
+    return "This run as root ran as " + std::string(common::layout::kUser) + ", the owner of " +
+           sandbox::Path(std::string(common::layout::kHome)) + ".\n";
+}
+
 // The user's links at the panel's names, to files only root may read or
 // write: a root run reads and writes nothing through them.
 TEST(RootRun, FollowsTheUsersLinksWithTheUsersRightsOnly) {
@@ -142,7 +149,8 @@ TEST(RootRun, FollowsTheUsersLinksWithTheUsersRightsOnly) {
         sandbox::RunResult r = AsRoot(c.program);
         EXPECT_EQ(r.status, 13);
         // A picture drawn from root's file would be too long to show whole.
-        EXPECT_TRUE(r.out == "Runtime error 13 at open " + link + "\n") << r.out.substr(0, 80);
+        EXPECT_TRUE(r.out == "Runtime error 13 at open " + link + "\n" + RanAs())
+            << r.out.substr(0, 80);
         EXPECT_EQ(sandbox::ReadFile(target), c.target_content);
         EXPECT_FALSE(sandbox::Exists(sandbox::Path(kPage))) << "a page was published";
     }
@@ -174,6 +182,218 @@ TEST(RootRun, WhatARootRunCreatesBelongsToTheUser) {
     }
     std::string log = sandbox::ReadFile(sandbox::Path(kProject + "/netst.log"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), HaveSetpriv() ? 2 : 1);
+}
+
+// The node exporter's folder, or any other that only root may write: a root
+// run with -o there reads everything as the user, and root writes the file,
+// root's, with exactly the bytes the user's own run prints.
+TEST(RootRun, WritesAFolderOnlyRootMayWriteWithWhatTheUsersRunPrints) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    const std::vector<std::string> runs[] = {
+        {"mxexport"}, {"mxexport", "--openmetrics"}, {"netchart", "2", "--png"}, {"tempchart"}};
+    for (const std::vector<std::string>& run : runs) {
+        SCOPED_TRACE(run[0] + (run.size() > 1 ? " " + run[1] : ""));
+        LayUsersPanel();
+        for (const auto& [log, line] : {std::pair{kProject + "/netst.log", "1797940800 1000 2000\n"},
+                                       std::pair{kProject + "/tempst.log", "1797940800 45 32 40\n"}}) {
+            sandbox::WriteFile(sandbox::Path(log), line);
+            Own(sandbox::Path(log), kUser, kGroup);
+        }
+        std::string folder = sandbox::Path("/var/lib/prometheus/node-exporter");
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        std::string file = folder + "/moxbrel.prom";
+        sandbox::WriteFile(file, "last good\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+        std::vector<std::string> args(run.begin() + 1, run.end());
+        // Without -o a root run prints, as the user, what the user side makes.
+        sandbox::RunResult printed = sandbox::Run(
+            sandbox::Program(run[0]), {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        ASSERT_EQ(printed.status, 0) << printed.out.substr(0, 80);
+        args.insert(args.end(), {"-o", file});
+        sandbox::RunResult r = sandbox::Run(sandbox::Program(run[0]),
+                                            {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, 80), "");
+        EXPECT_TRUE(sandbox::ReadFile(file) == printed.out) << "another output";
+        Bits bits = BitsOf(file);
+        EXPECT_EQ(bits.type, static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(bits.uid, 0u);
+        EXPECT_EQ(bits.gid, 0u);
+        EXPECT_EQ(faults_setup::FreshFiles(folder), std::vector<std::string>{});
+        // The user side read as the user: a log of root's stops it, and the
+        // file stays as it was.
+        ASSERT_EQ(::chmod(sandbox::Path(kProject + "/netst.log").c_str(), 0600), 0);
+        Own(sandbox::Path(kProject + "/netst.log"), 0, 0);
+        r = sandbox::Run(sandbox::Program(run[0]),
+                         {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+        if (run[0] != "tempchart") {
+            EXPECT_EQ(r.status, 13);
+            EXPECT_EQ(r.out, "Runtime error 13 at open " + sandbox::Path(kProject + "/netst.log") +
+                                 "\n" + RanAs());
+            EXPECT_TRUE(sandbox::ReadFile(file) == printed.out) << "replaced";
+        }
+    }
+}
+
+// Both logs of the user's, the traffic log `lines` long.
+void LayLogs(int lines) {
+    std::string traffic;
+    for (int i = 0; i < lines; ++i)
+        traffic += std::to_string(1797940800 - 60 * (lines - 1 - i)) + " " +
+                   std::to_string(1000 + i) + " " + std::to_string(2000 + i) + "\n";
+    sandbox::WriteFile(sandbox::Path(kProject + "/netst.log"), traffic);
+    sandbox::WriteFile(sandbox::Path(kProject + "/tempst.log"), "1797940800 45 32 40\n");
+    for (const std::string& log : {kProject + "/netst.log", kProject + "/tempst.log"})
+        Own(sandbox::Path(log), kUser, kGroup);
+}
+
+// Runs the program as root in the folder `dir`, as a root shell there would.
+sandbox::RunResult RootRunIn(const std::string& dir, const std::string& program,
+                             const std::vector<std::string>& args) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    sandbox::RunResult r = sandbox::Run(sandbox::Program(program),
+                                        {.args = args, .frozen_clock = "2026-12-22 12:00:00"});
+    fs::current_path(before);
+    return r;
+}
+
+// -o given by hand in a root shell: in a folder only root can change
+// (/root) root wrote FILE since root asked for it, with exactly what the
+// user's run prints and whatever its size; where the user may write, the
+// user writes it; where neither may, the run fails and says whose rights it
+// had.
+TEST(RootRun, WritesAnOutputGivenByHandAsRootWhereOnlyRootMay) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    struct Case {
+        std::string what;
+        std::vector<std::string> run;
+        std::string start;  // the folder the run starts in
+        std::string file;   // as given
+        int lines;          // of the traffic log
+        uid_t owner;        // of the file written
+    };
+    const std::string root_home = sandbox::Path("/root");
+    const std::string admin = sandbox::Path("/srv/admin");  // root's, which group 0 may write
+    const std::string web = sandbox::Path(std::string(common::layout::kWebDir));
+    const std::string tmp = sandbox::Path("/tmp");
+    const Case cases[] = {
+        {"a picture into /root", {"tempchart", "--png"}, tmp, root_home + "/t.png", 1, 0},
+        {"a picture into /root, relative", {"netchart", "2"}, root_home, "net2.bmp", 1, 0},
+        // Past what the node exporter's file may hold.
+        {"the history, relative", {"mxexport", "--openmetrics"}, root_home, "history.om", 30000, 0},
+        {"the newest readings", {"mxexport"}, tmp, root_home + "/moxbrel.prom", 1, 0},
+        {"a picture into /root through a link of root's",
+         {"tempchart"},
+         tmp,
+         sandbox::Path("/srv/home-of-root") + "/temp.bmp",
+         1,
+         0},
+        {"the history into a folder of root's that group 0 may write",
+         {"mxexport", "--openmetrics"},
+         admin,
+         "history.om",
+         1,
+         0},
+        {"a picture into the user's web folder", {"netchart"}, tmp, web + "net1.bmp", 1, kUser},
+        {"a picture into the sticky /tmp", {"tempchart"}, tmp, "temp.bmp", 1, kUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayUsersPanel();
+        LayLogs(c.lines);
+        fs::create_directories(root_home);
+        ASSERT_EQ(::chmod(root_home.c_str(), 0700), 0);
+        fs::create_directories(admin);
+        ASSERT_EQ(::chmod(admin.c_str(), 0770), 0);
+        ASSERT_EQ(::symlink(root_home.c_str(), sandbox::Path("/srv/home-of-root").c_str()), 0);
+        std::vector<std::string> args(c.run.begin() + 1, c.run.end());
+        sandbox::RunResult printed = RootRunIn(tmp, c.run[0], args);
+        ASSERT_EQ(printed.status, 0) << printed.out.substr(0, 80);
+        args.insert(args.end(), {"-o", c.file});
+        sandbox::RunResult r = RootRunIn(c.start, c.run[0], args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, 200), "");
+        const fs::path file = fs::weakly_canonical(fs::path(c.start) / c.file);
+        EXPECT_TRUE(fs::exists(file) && sandbox::ReadFile(file) == printed.out) << "another output";
+        if (c.lines > 1) {
+            EXPECT_GT(printed.out.size(), std::size_t{1} << 20);
+        }
+        Bits bits = BitsOf(file);
+        EXPECT_EQ(bits.type, static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(bits.uid, c.owner);
+        EXPECT_EQ(faults_setup::FreshFiles(file.parent_path()), std::vector<std::string>{});
+    }
+}
+
+TEST(RootRun, APermissionTheUserLacksNamesWhoseRightsTheRunHad) {
+    MOXBREL_NEED(::geteuid() == 0 && HaveSetpriv(),
+                 "needs root and setpriv to start the programs as root and as the user");
+    LayUsersPanel();
+    LayLogs(1);
+    // A folder of another user's, which neither the user nor root asked for.
+    const std::string others = sandbox::Path("/srv/others");
+    fs::create_directories(others);
+    ASSERT_EQ(::chmod(others.c_str(), 0700), 0);
+    Own(others, kOther, kOther);
+    sandbox::RunResult r = sandbox::Run(sandbox::Program("tempchart"),
+                                        {.args = {"-o", others + "/t.bmp"}, .frozen_clock = {}});
+    EXPECT_EQ(r.status, 13);
+    // The fresh file's name, with its unique suffix of six.
+    const std::string failed = "Runtime error 13 at create " + others + "/.t.bmp.";
+    EXPECT_TRUE(r.out.starts_with(failed) && r.out.size() == failed.size() + 7 + RanAs().size() &&
+                r.out.ends_with("\n" + RanAs()))
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(others));
+    // Any program, not -o alone: the project folder root's, so the user may
+    // not start a log there.
+    const std::string project = sandbox::Path(kProject);
+    const std::string log = project + "/netst.log";
+    fs::remove(log);
+    Own(project, 0, 0);
+    r = AsRoot("netsampler");
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.out, "Runtime error 13 at open " + log + "\n" + RanAs());
+    // The user's own run says only what failed.
+    r = AsUser("netsampler");
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.out, "Runtime error 13 at open " + log + "\n");
+    EXPECT_FALSE(sandbox::Exists(log));
+}
+
+// The node exporter's folder holds only what its collector may read on
+// every scrape: past 1 MiB the old file stays, also where a link of root's
+// leads there.
+TEST(RootRun, TheCollectorsFolderTakesAtMostOneMebibyte) {
+    MOXBREL_NEED(::geteuid() == 0, "needs root to start the programs as root");
+    LayUsersPanel();
+    LayLogs(30000);
+    const std::string collector = sandbox::Path("/var/lib/prometheus/node-exporter");
+    fs::create_directories(collector);
+    ASSERT_EQ(::chmod(collector.c_str(), 0755), 0);
+    Own(sandbox::Path("/var/lib/prometheus"), 110, 110);  // the prometheus account's
+    const std::string link = sandbox::Path("/var/lib/exporter");
+    ASSERT_EQ(::symlink(collector.c_str(), link.c_str()), 0);
+    const std::string file = collector + "/moxbrel.prom";
+    for (const std::string& given : {file, link + "/moxbrel.prom"}) {
+        SCOPED_TRACE(given);
+        sandbox::WriteFile(file, "last good\n");
+        sandbox::RunResult r =
+            sandbox::Run(sandbox::Program("mxexport"),
+                         {.args = {"--openmetrics", "-o", given}, .frozen_clock = {}});
+        EXPECT_EQ(r.status, 27);
+        EXPECT_EQ(r.out.substr(0, 200), "Runtime error 27 at write " + given + "\n");
+        EXPECT_TRUE(sandbox::ReadFile(file) == "last good\n") << "replaced";
+        EXPECT_EQ(faults_setup::FreshFiles(collector), std::vector<std::string>{});
+    }
+    // The newest readings pass, and are root's.
+    sandbox::RunResult r =
+        sandbox::Run(sandbox::Program("mxexport"), {.args = {"-o", file}, .frozen_clock = {}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(sandbox::ReadFile(file), "last good\n");
+    EXPECT_EQ(BitsOf(file).uid, 0u);
 }
 
 // Root in a user namespace that may not set its groups: the change fails,

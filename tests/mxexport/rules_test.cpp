@@ -9,6 +9,7 @@
 
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/newest.h"
 #include "mxexport/exposition.h"
 #include "mxexport/readings.h"
 #include "tests/support/tempdir.h"
@@ -93,7 +94,8 @@ const RunCase kRunCases[] = {
     {"one stamp three times", {100, 100, 100, 160}, {2, 3}},
     {"a line a year ahead", {100, 160, 100 + kYear, 220, 280}, {0, 1, 3, 4}},
     {"the first line a year ahead", {100 + kYear, 100, 160, 220}, {1, 2, 3}},
-    {"a line a year behind", {kYear + 100, kYear + 160, 100, kYear + 220, kYear + 280},
+    {"a line a year behind",
+     {kYear + 100, kYear + 160, 100, kYear + 220, kYear + 280},
      {0, 1, 3, 4}},
     {"the last line a year ahead: still rising", {100, 160, 220, 220 + kYear}, {0, 1, 2, 3}},
     {"the clock set back for a while, a shorter run",
@@ -193,7 +195,7 @@ TEST(FindNewestLine, AgreesWithTheLastLineAForwardReadingAccepts) {
         for (std::size_t block : {1u, 2u, 3u, 7u, 255u, 256u, 4096u}) {
             common::File log = common::File::OpenRead(path);
             TrafficReading r{};
-            bool found = mxexport::FindNewestLine(
+            bool found = logs::FindNewestLine(
                 log, [&](std::string_view line) { return mxexport::ReadTrafficLine(line, r); },
                 block);
             EXPECT_EQ(found, forward.has_value())
@@ -223,7 +225,7 @@ TEST(FindNewestLine, StopsAtTheNewestAcceptedLine) {
     common::File log = common::File::OpenRead(path);
     std::vector<std::string> seen;
     TrafficReading r{};
-    ASSERT_TRUE(mxexport::FindNewestLine(log, [&](std::string_view line) {
+    ASSERT_TRUE(logs::FindNewestLine(log, [&](std::string_view line) {
         seen.emplace_back(line);
         return mxexport::ReadTrafficLine(line, r);
     }));

@@ -13,7 +13,7 @@
 
 #include "common/linereader.h"
 #include "common/logappend.h"
-#include "netchart/plainline.h"
+#include "common/logs/trafficplain.h"
 #include "tests/netchart/chart_state.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
@@ -146,7 +146,7 @@ std::string SamplerLine(std::mt19937& random) {
 // bytes after a line are those of the next, or of `tail`.
 int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(std::mt19937&),
                                  std::string previous, const std::string& tail) {
-    netchart::PlainLineParser parser;
+    logs::PlainLineParser parser;
     int plain_taken = 0;
     for (int i = 0; i < 200000; ++i) {
         std::string line = random() % 3 ? previous : make_line(random);
@@ -158,7 +158,7 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
         }
         previous = line;
         std::string buffer = line + (random() % 8 ? "\n" : "\r\n") + tail;
-        buffer.resize(std::max(buffer.size(), line.size() + 2 + netchart::kPlainWindow), '7');
+        buffer.resize(std::max(buffer.size(), line.size() + 2 + logs::kPlainWindow), '7');
 
         // A run takes a line only in the form guessed already (before Parse
         // guesses again), and then exactly as Parse does.
@@ -192,13 +192,13 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
 TEST(PlainLineParser, ARunAfterAStampNear2To31KeepsTheValueOfItsOwnDigits) {
     auto buffer = [](std::string line) {
         line += '\n';
-        line.resize(line.size() + netchart::kPlainWindow, '7');
+        line.resize(line.size() + logs::kPlainWindow, '7');
         return line;
     };
     const std::string usual = buffer("2095601310 4 7157848");
     const std::string high = buffer("2147483610 4 7157848");
     const char* usual_end = usual.data() + usual.find('\n') + 1;
-    netchart::PlainLineParser parser;
+    logs::PlainLineParser parser;
     std::int32_t stamp = 0;
     ASSERT_GT(parser.Parse(usual.data(), stamp), 0u);  // guesses the form
     std::int32_t run_stamp = 0;
@@ -695,10 +695,10 @@ TEST(ReadTrafficSamples, ALogOfManyBlocksKeepsWhatAForwardReadingKeeps) {
          lines(0, 5000, short_counters) + lines(5000, 6000, long_counters)},
         {"long lines, short at the end",
          lines(0, 5000, long_counters) + lines(5000, 6000, short_counters)},
-        {"a line of 5,000 bytes",
-         lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
-             lines(2000, 6000, long_counters)},
-        {"a CR LF at every line end", [&] {
+        {"a line of 5,000 bytes", lines(0, 2000, long_counters) + std::string(5000, '7') + "\n" +
+                                      lines(2000, 6000, long_counters)},
+        {"a CR LF at every line end",
+         [&] {
              std::string s = lines(0, 6000, " 12 34");
              for (std::size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += 2)
                  s.insert(at, 1, '\r');

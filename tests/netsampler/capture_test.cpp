@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/file.h"
+#include "common/logs/traffic.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
@@ -98,7 +100,8 @@ void ExpectReadings(const CaptureCase* begin, const CaptureCase* end) {
     for (const CaptureCase* c = begin; c != end; ++c) {
         TempDir dir;
         sandbox::WriteFile(dir / "mxntmp", c->capture);
-        TrafficReading r = netsampler::ReadTrafficCapture(dir / "mxntmp");
+        common::File capture = common::File::OpenRead(dir / "mxntmp");
+        TrafficReading r = netsampler::ReadTrafficCapture(capture);
         EXPECT_EQ(r.RxBytes, c->rx) << c->what;
         EXPECT_EQ(r.TxBytes, c->tx) << c->what;
     }
@@ -114,8 +117,11 @@ TEST(ReadTrafficCapture, ReadsTodaysLayoutWhenTheOldLabelIsMissing) {
 
 TEST(ReadTrafficCapture, AMissingCaptureEndsTheRunBeforeAnythingElse) {
     TempDir dir;
-    EXPECT_EXIT(netsampler::ReadTrafficCapture(dir / "mxntmp"), ::testing::ExitedWithCode(ENOENT),
-                "");
+    auto read = [&] {
+        common::File capture = common::File::OpenRead(dir / "mxntmp");
+        netsampler::ReadTrafficCapture(capture);
+    };
+    EXPECT_EXIT(read(), ::testing::ExitedWithCode(ENOENT), "");
 }
 
 struct CounterCase {
@@ -150,9 +156,11 @@ TEST(CounterAfter, CollectsDigitsNineCharactersAfterTheLabel) {
 }
 
 TEST(TrafficLogLine, WritesShortestDecimalsWithSingleSpaces) {
-    EXPECT_EQ(netsampler::TrafficLogLine(1797940800, {123, 0}), "1797940800 123 0");
-    EXPECT_EQ(netsampler::TrafficLogLine(100, {}), "100 -1 -1");
-    EXPECT_EQ(netsampler::TrafficLogLine(-5, {2147483647, 7}), "-5 2147483647 7");
+    // A run without a reading writes the reading's defaults.
+    const TrafficReading none;
+    EXPECT_EQ(logs::TrafficLogLine(1797940800, 123, 0), "1797940800 123 0");
+    EXPECT_EQ(logs::TrafficLogLine(100, none.RxBytes, none.TxBytes), "100 -1 -1");
+    EXPECT_EQ(logs::TrafficLogLine(-5, 2147483647, 7), "-5 2147483647 7");
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ struct Machine {
     std::string home = "user";  // inns.sh setup's <home>
     std::string prefix = "/usr/local";
     bool readings = false;  // a real ppp0 and the fake chips, for a cycle with real readings
+    bool installed = true;  // the programs installed below prefix before the script runs
+    // A file of the test's, copied into the namespace's /var/tmp before its
+    // fresh /tmp hides whatever lies below /tmp (a checkout there too).
+    std::string carry = "";
 };
 
 #define ASSERT_RAN(result) MOXBREL_NEED((result).status != kSkip, (result).out)
@@ -87,8 +91,12 @@ class Setup : public ::testing::Test {
             staged_[machine.prefix] = stage;
         }
         const std::string prelude =
-            "set -e; cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix +
-            "/'; mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
+            "set -e; " +
+            (machine.installed
+                 ? "cp -a '" + stage + machine.prefix + "/.' '" + machine.prefix + "/'; "
+                 : std::string()) +
+            (machine.carry.empty() ? std::string() : "cp '" + machine.carry + "' /var/tmp/; ") +
+            "mount -t tmpfs -o mode=1777 moxbrel /tmp; SETUP='sh " + machine.prefix +
             "/share/moxbrel/machine-setup.sh'; W=" + kWeb + "; P=" + kProject + "; set +e\n";
         std::vector<std::string> args;
         if (machine.readings)
@@ -197,14 +205,13 @@ TEST_F(Setup, RefusesAHomeFolderItCannotUseAndSaysTheCommandThatMendsIt) {
         // The command is the indented line of the message; run as printed,
         // the setup then goes through.
         sandbox::RunResult r =
-            On({c.home},
-               std::string(c.before) +
-               "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
-               "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
-               "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
-               "command=$(sed -n 's/^    //p' /tmp/out); echo \"command: $command\"; "
-               "eval \"$command\"; $SETUP >/dev/null 2>&1; echo then status $?; "
-               "stat -c '%U %n' /home/tovik");
+            On({c.home}, std::string(c.before) +
+                             "$SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
+                             "test -e /var/www/htdocs || test -e /usr/local/bin/sensors || "
+                             "test -e /etc/sensors.d/moxbrel.conf || echo nothing placed; "
+                             "command=$(sed -n 's/^    //p' /tmp/out); echo \"command: $command\"; "
+                             "eval \"$command\"; $SETUP >/dev/null 2>&1; echo then status $?; "
+                             "stat -c '%U %n' /home/tovik");
         ASSERT_RAN(r);
         EXPECT_TRUE(r.out.starts_with("status 1\n" + std::string(c.message))) << r.out;
         EXPECT_TRUE(Has(r.out, "\nnothing placed\n")) << r.out;
@@ -247,17 +254,18 @@ TEST_F(Setup, RefusesAUserBelowUidMin) {
 // setup still lays out the folders, installs the crontab and runs the cycle.
 TEST_F(Setup, GoesOnWhenAScratchNameInTmpCannotBeRemoved) {
     sandbox::RunResult r =
-        On({}, "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
-               "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
-               "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
-               "grep -c netsampler");
+        On({},
+           "mkdir -p /tmp/collect.txt/in; mount -t tmpfs eve /tmp/collect.txt/in; "
+           "touch /tmp/collect.txt/in/x; chown -R 4244:4244 /tmp/collect.txt; $SETUP 2>&1; "
+           "echo status $?; stat -c '%U %n' $P/data $W/index.htm; crontab -l -u tovik | "
+           "grep -c netsampler");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out,
                     "could not remove /tmp/collect.txt of uid 4244: the programs go on beside "
                     "it; remove it by hand\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb +
-                               "/index.htm\n1\n"))
+    EXPECT_TRUE(
+        Has(r.out, "\nstatus 0\ntovik " + kProject + "/data\ntovik " + kWeb + "/index.htm\n1\n"))
         << r.out;
 }
 
@@ -299,9 +307,10 @@ TEST_F(Setup, OnAFreshMachineCreatesTheUserAndRemovesItOnlyWhenAsked) {
     EXPECT_TRUE(Has(removed, "left " + kProject + ": the logs and the template are root's\n"))
         << r.out;
     EXPECT_TRUE(Has(removed, "the user is gone\nthe log stays\n")) << r.out;
-    EXPECT_TRUE(r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
-                                "belong to the project's user; create tovik and give it the "
-                                "folder with\nno crontab\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("==\nend\nmachine-setup: /home/tovik is owned by root: it must "
+                        "belong to the project's user; create tovik and give it the "
+                        "folder with\nno crontab\n"))
         << r.out;
 }
 
@@ -353,6 +362,37 @@ TEST_F(Setup, LeavesTheScheduleToTheSystemdUnitsWhereTheyAreInstalled) {
                     "schedule\n"))
         << r.out;
     EXPECT_TRUE(r.out.ends_with("\nstatus 0\nno crontab\n")) << r.out;
+}
+
+// The exporter's root line, and on the systemd route its timer, start it 30
+// seconds into the minute, after the samplers of that minute, so the file
+// holds that minute's readings rather than the minute before.
+TEST_F(Setup, StartsTheExporterHalfAMinuteAfterTheSamples) {
+    const std::string units =
+        "cp /usr/local/share/doc/moxbrel/examples/systemd/"
+        "moxbrel-netsampler.* /etc/systemd/system/; ";
+    const struct {
+        const char* what;
+        std::string before, schedule;
+    } cases[] = {
+        {"cron", "",
+         "/etc/cron.d/moxbrel:* * * * * root sleep 30; test -x /usr/local/bin/mxexport && "
+         "/usr/local/bin/mxexport -o /var/lib/prometheus/node-exporter/moxbrel.prom\n"},
+        {"systemd", units,
+         "/etc/systemd/system/moxbrel-mxexport.timer:OnCalendar=*-*-* *:*:30\n"
+         "/etc/systemd/system/moxbrel-netsampler.timer:OnCalendar=*-*-* *:*:00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({}, kFakePackages + ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; " +
+                       c.before +
+                       "$SETUP >/dev/null 2>&1; echo status $?; grep -H '^[^#]*mxexport' "
+                       "/etc/cron.d/moxbrel 2>/dev/null; grep -H '^OnCalendar' "
+                       "/etc/systemd/system/moxbrel-*.timer 2>/dev/null; echo end");
+        ASSERT_RAN(r);
+        EXPECT_EQ(r.out, "status 0\n" + c.schedule + "end\n");
+    }
 }
 
 TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
@@ -520,19 +560,21 @@ EOF
 chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 )SH";
     sandbox::RunResult r =
-        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
-               // As long as the log, so that no size tells them apart.
-               "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
-               "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
-               "ln /home/moxbrel-secret $P/tempst.log; " +
+        On({},
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           // As long as the log, so that no size tells them apart.
+           "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
+           "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
+           "ln /home/moxbrel-secret $P/tempst.log; " +
                swap +
                "$SETUP 2>&1; echo status $?; test -e /tmp/swapped && echo swapped; "
                "find /home /var/www /tmp -user tovik -type f -exec grep -l SECRET {} +; "
                "stat -c '%U %a %h %n' $P/netst.log $P/tempst.log; echo end");
     ASSERT_RAN(r);
     EXPECT_FALSE(Has(r.out, "mended")) << r.out;
-    EXPECT_TRUE(Has(r.out, "left " + kProject + "/netst.log: it changed while it was checked; "
-                                                "run me again\n"))
+    EXPECT_TRUE(Has(r.out, "left " + kProject +
+                               "/netst.log: it changed while it was checked; "
+                               "run me again\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "left " + kProject + "/tempst.log: root's, with 3 names")) << r.out;
     EXPECT_TRUE(Has(r.out, "\nswapped\nroot 600 3 " + kProject + "/netst.log\nroot 600 3 " +
@@ -545,18 +587,19 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 // bits kept; the user's own loses o+w and keeps the rest.
 TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
     sandbox::RunResult r =
-        On({}, "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
-               "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
-               "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
-               "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
-               "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
-               "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
-               "$P/netst.log $P/tempst.log");
+        On({},
+           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
+           "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
+           "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
+           "$P/tempst.log; chmod 646 $W/net1.bmp; $SETUP 2>&1; echo status $?; "
+           "stat -c '%U %a %n' $P/netst.log $P/tempst.log $W/net1.bmp; head -n 1 "
+           "$P/netst.log $P/tempst.log");
     ASSERT_RAN(r);
     EXPECT_TRUE(Has(r.out, "mended " + kProject + "/netst.log: it was root's")) << r.out;
     for (const std::string& f : {kProject + "/tempst.log", kWeb + "/net1.bmp"})
-        EXPECT_TRUE(Has(r.out, "made " + f +
-                                   " writable by tovik only (it was writable by every user)\n"))
+        EXPECT_TRUE(
+            Has(r.out, "made " + f + " writable by tovik only (it was writable by every user)\n"))
             << f << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 0\ntovik 664 " + kProject + "/netst.log\ntovik 664 " +
                                kProject + "/tempst.log\ntovik 644 " + kWeb + "/net1.bmp\n"))
@@ -671,6 +714,149 @@ TEST_F(Setup, ShowsWhatAStepOfTheUsersPrintsWithNoControlInIt) {
     EXPECT_TRUE(r.out.ends_with("\nstatus 0\n")) << r.out;
 }
 
+// Stands in for a tool (bound over it in the namespace) and fails, as the
+// user only, in the one step of the user's that /tmp/fail names ("<tool>
+// <step>"): the step is the one whose shell ("sh -c <steps> sh <step> ...")
+// is the tool's parent, or that parent's parent.
+const std::string kFailing = R"SH(
+mkdir -p /usr/local/real
+cat >/usr/local/failing <<'EOF'
+#!/bin/sh
+tool=${0##*/}
+if [ "$(id -u)" -ne 0 ] && read -r t s </tmp/fail && [ "$t" = "$tool" ]; then
+    step=$(perl -e 'for (my ($p, $i) = ($ARGV[0], 0); $i < 3; $i++) {
+        open(my $f, "<", "/proc/$p/cmdline") or last; local $/; my @a = split /\0/, <$f>;
+        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^\nset -eu\n/) { print $a[4]; last }
+        open($f, "<", "/proc/$p/stat") or last; (<$f> =~ /\) \S+ (\d+)/) or last; $p = $1 }' $PPID)
+    if [ "$step" = "$s" ]; then
+        echo "$tool: fails on purpose" >&2
+        exit 7
+    fi
+fi
+exec /usr/local/real/$tool "$@"
+EOF
+chmod 755 /usr/local/failing
+stand_in() {
+    cp "$1" /usr/local/real/
+    mount --bind /usr/local/failing "$1"
+}
+)SH";
+
+// Each step that runs as the user, made to fail in turn: the setup names on
+// standard error the step, the user, its status and what to do, and ends
+// with status 1; a step the rest of the setup needs (folders, template) ends
+// it there, any other only after the rest is done.
+TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
+    const std::string exporter = "/var/lib/prometheus/node-exporter";
+    const struct {
+        const char* step;
+        std::string before;  // the machine, and the stand-in that fails
+        std::string advice;  // what the setup says to do
+        int status;          // the step's
+        bool goes_on;        // the rest of the setup runs
+    } cases[] = {
+        {"folders", "stand_in /usr/bin/mkdir; echo 'mkdir folders' >/tmp/fail; ",
+         "the project folder " + kProject + " and its data/ must be tovik's to write; ", 3, false},
+        {"template", "stand_in /usr/bin/mktemp; echo 'mktemp template' >/tmp/fail; ",
+         "the page has no template (" + kProject + "/data/index.htm); ", 7, false},
+        {"mend",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "stand_in /usr/bin/mktemp; echo 'mktemp mend' >/tmp/fail; ",
+         kProject + "/netst.log stays root's, and tovik's runs cannot write it; ", 7, true},
+        {"unshared",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "chown 4242:4243 $P/netst.log; chmod 666 $P/netst.log; "
+         "stand_in /usr/bin/chmod; echo 'chmod unshared' >/tmp/fail; ",
+         kProject +
+             "/netst.log stays writable by every user; make it tovik's alone with\n"
+             "    setsid -w runuser -u tovik -- chmod o-w " +
+             kProject + "/netst.log </dev/null 2>&1 | cat\n",
+         7, true},
+        {"oldnames",
+         "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+         "echo '<img src=\"net1.bmp\">' >$P/data/index.htm; chown 4242:4243 $P/data/index.htm; "
+         "stand_in /usr/bin/cat; echo 'cat oldnames' >/tmp/fail; ",
+         "the template " + kProject +
+             "/data/index.htm could not be checked for the older .bmp "
+             "pictures; ",
+         7, true},
+        {"promgone",
+         kFakePackages + ": >/tmp/missing; install -d -o 4242 -g 4243 " + exporter +
+             "/moxbrel; touch " + exporter +
+             "/moxbrel/moxbrel.prom; stand_in /usr/bin/rm; echo 'rm promgone' >/tmp/fail; ",
+         exporter + "/moxbrel/moxbrel.prom stays; ", 7, true},
+        {"cycle", "stand_in /usr/local/bin/statuspage; echo 'statuspage cycle' >/tmp/fail; ",
+         "a command of the schedule failed (named above), and the schedule will run it again; "
+         "mend what it says (README, \"Everything shows -1\"), then run me again\n",
+         1, true},
+        {"samples", "stand_in /usr/bin/cat; echo 'cat samples' >/tmp/fail; ",
+         "the first samples could not be checked; ", 7, true},
+    };
+    const std::string again = "mend what the lines above name, then run me again\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        sandbox::RunResult r =
+            On({}, kFailing + c.before +
+                       "$SETUP >/tmp/out 2>/tmp/err; echo status $?; cat /tmp/err; echo ==; "
+                       "cat /tmp/out; crontab -l -u tovik >/dev/null 2>&1 && echo crontab");
+        ASSERT_RAN(r);
+        std::string advice = c.advice.ends_with("\n") ? c.advice : c.advice + again;
+        EXPECT_TRUE(r.out.starts_with("status 1\n")) << r.out;
+        const std::string said = "machine-setup: the step " + std::string(c.step) +
+                                 ", run as tovik, failed with status " + std::to_string(c.status) +
+                                 ": " + advice;
+        const std::string err = r.out.substr(0, r.out.find("==\n"));
+        EXPECT_TRUE(Has(err, said)) << said << r.out;
+        EXPECT_EQ(Has(err, " step(s) failed (named above); the rest is set up\n"), c.goes_on)
+            << r.out;
+        EXPECT_EQ(r.out.ends_with("\ncrontab\n"), c.goes_on) << r.out;
+        EXPECT_FALSE(Has(err, "stopped with status")) << r.out;
+    }
+}
+
+// A project folder left by a mkdir -p as root, or the develop/ folder above
+// it: the setup names it and the command that mends it, which, run as
+// printed, lets the setup through.
+TEST_F(Setup, NamesTheFolderRootLeftOnTheWayToTheProject) {
+    for (const char* root : {"/home/tovik/develop/moxbrel", "/home/tovik/develop"}) {
+        SCOPED_TRACE(root);
+        sandbox::RunResult r =
+            On({}, "mkdir -p " + std::string(root) +
+                       "; $SETUP >/tmp/out 2>&1; echo status $?; cat /tmp/out; "
+                       "command=$(sed -n 's/.*: as root, //p' /tmp/out); echo \"command: "
+                       "$command\"; $command && $SETUP >/dev/null 2>&1; echo status $?");
+        ASSERT_RAN(r);
+        EXPECT_TRUE(r.out.starts_with("status 1\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, std::string("machine-setup: ") + root +
+                                   " is not writable by its user: as root, chown tovik:tovik " +
+                                   root + "\n"))
+            << r.out;
+        EXPECT_TRUE(Has(r.out,
+                        "machine-setup: the step folders, run as tovik, failed with status "
+                        "3: "))
+            << r.out;
+        EXPECT_TRUE(
+            r.out.ends_with("\ncommand: chown tovik:tovik " + std::string(root) + "\nstatus 0\n"))
+            << r.out;
+    }
+}
+
+// A command of root's side that fails under set -e (here crontab, as on a
+// full /var/spool) ends the setup with its own status and a line that says
+// it stopped there.
+TEST_F(Setup, SaysItStoppedWhereACommandOfItsOwnFailed) {
+    sandbox::RunResult r = On(
+        {},
+        "printf '#!/bin/sh\\n[ \"$3\" != - ] || exit 4\\nexec /usr/local/real/crontab \"$@\"\\n' "
+        ">/usr/local/crontab; chmod 755 /usr/local/crontab; mkdir -p /usr/local/real; "
+        "cp /usr/bin/crontab /usr/local/real/; mount --bind /usr/local/crontab "
+        "/usr/bin/crontab; $SETUP 2>&1 >/dev/null; echo status $?");
+    ASSERT_RAN(r);
+    EXPECT_EQ(r.out,
+              "machine-setup: stopped with status 4 at the failure above; mend it, then run me "
+              "again\nstatus 4\n");
+}
+
 TEST_F(Setup, SetsItsOwnUmask) {
     sandbox::RunResult r =
         On({},
@@ -740,7 +926,11 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
         EXPECT_TRUE(Has(once, "\nstatus 0\n")) << r.out;
         EXPECT_TRUE(Has(once, "logs and page stay\n")) << r.out;
         if (c.kept.empty()) {
-            EXPECT_TRUE(once.ends_with("\nstatus 0\nlogs and page stay\n"))
+            // The record goes last of all.
+            EXPECT_TRUE(once.ends_with("\nleft " + kWeb +
+                                       ": the page and its pictures\nremoved "
+                                       "/var/lib/moxbrel/placed, the setup's record\n"
+                                       "status 0\nlogs and page stay\n"))
                 << "all gone: " << r.out;
             EXPECT_TRUE(Has(twice, "Nothing to take away")) << r.out;
         } else {
@@ -749,6 +939,101 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
             EXPECT_TRUE(Has(twice, "\nplaced\n")) << r.out;
         }
     }
+}
+
+// The .deb of this build, installed with dpkg in the namespace and set up:
+// its removal (dpkg -r) takes away what the setup placed, so no line of the
+// schedule outlives the programs: the crontab goes, or loses the panel's
+// lines, /etc/cron.d/moxbrel and the exporter's file go. An upgrade (the
+// package installed again) keeps them all.
+TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
+    MOXBREL_NEED(fs::exists("/usr/bin/cpack"), "cpack (cmake) is not installed");
+    MOXBREL_NEED(fs::exists("/usr/bin/dpkg-shlibdeps"),
+                 "dpkg-shlibdeps (dpkg-dev) is not installed");
+    const std::string debs = MOXBREL_BUILD_DIR "/setup-test-deb";
+    fs::remove_all(debs);
+    sandbox::RunResult pack = sandbox::Run(
+        "/usr/bin/cpack",
+        {{"-G", "DEB", "--config", MOXBREL_BUILD_DIR "/CPackConfig.cmake", "-B", debs}, ""});
+    ASSERT_EQ(pack.status, 0) << pack.out;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(debs))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << pack.out;
+    const std::string built = deb;
+    deb = "/var/tmp/" + fs::path(built).filename().string();
+    const std::string panel =
+        "grep -l -e netsampler -e mxexport /var/spool/cron/crontabs/* "
+        "/etc/cron.d/* 2>/dev/null; ";
+    const struct {
+        const char* what;
+        std::string change;   // after the setup
+        std::string crontab;  // what is left of tovik's
+    } cases[] = {
+        {"the shipped crontab", "", ""},
+        {"a crontab with a line of the user's",
+         "{ crontab -l -u tovik; echo '0 3 * * * backup'; } | crontab -u tovik -; ",
+         "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::RunResult r =
+            On({.prefix = "/usr", .installed = false, .carry = built},
+               kFakePackages +
+                   ": >/tmp/missing; mkdir -p /var/lib/prometheus/node-exporter; "
+                   "D=/var/lib/prometheus/node-exporter/moxbrel.prom; "
+                   "dpkg -i --no-triggers '" +
+                   deb +
+                   "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; "
+                   "sh /usr/share/moxbrel/machine-setup.sh >/dev/null 2>&1; echo setup $?; " +
+                   c.change + "dpkg -i --no-triggers '" + deb +
+                   "' >/tmp/dpkg 2>&1 || cat /tmp/dpkg; " + panel +
+                   "ls $D; echo ==; dpkg -r --no-triggers moxbrel 2>&1; echo removed $?; " + panel +
+                   "ls /etc/cron.d/moxbrel $D /usr/bin/netsampler /var/lib/moxbrel 2>&1 | sed "
+                   "'s/.*cannot access //'; "
+                   "echo ==; crontab -l -u tovik 2>/dev/null");
+        ASSERT_RAN(r);
+        const std::size_t first = r.out.find("==\n"), second = r.out.find("==\n", first + 3);
+        ASSERT_NE(second, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, first),
+                  "setup 0\n/var/spool/cron/crontabs/tovik\n/etc/cron.d/moxbrel\n"
+                  "/var/lib/prometheus/node-exporter/moxbrel.prom\n")
+            << "an upgrade took something away\n"
+            << r.out;
+        const std::string removed = r.out.substr(first + 3, second - first - 3);
+        EXPECT_TRUE(
+            Has(removed, "moxbrel: machine-setup.sh --remove takes away what the setup placed:\n"))
+            << r.out;
+        // The line that writes the exporter's file goes before the file.
+        const std::size_t line = removed.find("removed /etc/cron.d/moxbrel\n");
+        EXPECT_NE(line, std::string::npos) << r.out;
+        EXPECT_GT(removed.find("removed /var/lib/prometheus/node-exporter/moxbrel.prom\n"), line)
+            << r.out;
+        EXPECT_TRUE(removed.ends_with(
+            "\nremoved 0\n"
+            "'/etc/cron.d/moxbrel': No such file or directory\n"
+            "'/var/lib/prometheus/node-exporter/moxbrel.prom': No such file or directory\n"
+            "'/usr/bin/netsampler': No such file or directory\n"
+            "'/var/lib/moxbrel': No such file or directory\n"))
+            << r.out;
+        EXPECT_EQ(r.out.substr(second + 3), c.crontab) << r.out;
+    }
+    fs::remove_all(debs);
+}
+
+// The lines of a changed crontab that --remove keeps, and prints, are the
+// user's: they reach root's terminal with no control in them.
+TEST_F(Setup, RemoveShowsTheUsersCrontabLinesWithNoControlInThem) {
+    sandbox::RunResult r =
+        On({},
+           "$SETUP >/dev/null 2>&1; { crontab -l -u tovik; "
+           "printf '# \\033]0;owned\\007\\033[2J mine\\n'; } | crontab -u tovik -; "
+           "$SETUP --remove 2>&1; echo status $?");
+    ASSERT_RAN(r);
+    EXPECT_TRUE(Has(r.out, "its other lines stay:\n    # ?]0;owned??[2J mine\n")) << r.out;
+    for (char control : {'\x1b', '\x07'})
+        EXPECT_EQ(r.out.find(control), std::string::npos) << int(control) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nstatus 0\n")) << r.out;
 }
 
 TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
@@ -771,11 +1056,12 @@ TEST_F(Setup, FindsItsFilesUnderEitherInstallPrefixAndRunsACycle) {
     }
 }
 
-// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers.
+// Asks the node exporter on 127.0.0.1:9100 for its metrics until it answers
+// (a collector stuck on a FIFO answers never: each try gives up after 10 s).
 const std::string kScrape = R"SH(
 scrape() {
-    for i in $(seq 100); do
-        bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
+    for i in $(seq 30); do
+        timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/9100; printf "GET /metrics HTTP/1.0\r\n\r\n" >&3; cat <&3' \
             >/tmp/metrics 2>/dev/null && break
         sleep 0.1
     done
@@ -788,14 +1074,20 @@ scrape() {
 // it leaves the one it was started in: with the programs installed it sets
 // the machine up, and where they are not it says to install them.
 TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
-    sandbox::RunResult r = On({}, "cd '" + kSource +
-                                      "' && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
-                                      "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
-                                      "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
-                                      "/tmp/out; }");
+    // A clone's scripts/ folder, outside any share/moxbrel, in a folder of
+    // the namespace (the checkout itself may lie below its fresh /tmp).
+    sandbox::RunResult r =
+        On({},
+           "mkdir -p /home/clone/scripts && cp "
+           "/usr/local/share/moxbrel/machine-setup.sh /home/clone/scripts/ "
+           "&& cd /home/clone && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
+           "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
+           "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
+           "/tmp/out; }");
     ASSERT_RAN(r);
-    EXPECT_TRUE(r.out.starts_with("machine-setup: /opt/none/share/moxbrel/index.htm is missing: "
-                                  "install the programs first"))
+    EXPECT_TRUE(
+        r.out.starts_with("machine-setup: /opt/none/share/moxbrel/index.htm is missing: "
+                          "install the programs first"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
 }
@@ -834,16 +1126,17 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         ASSERT_RAN(r);
         EXPECT_TRUE(Has(r.out, "\nstatus 0\nkept\n")) << r.out;
         EXPECT_FALSE(Has(r.out, "merge")) << r.out;
-        EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty()) << r.out;
+        EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty())
+            << r.out;
         // Each shipped line that runs a chart is named exactly when it is missing.
         for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart "}) {
-            bool named = std::find(c.named.begin(), c.named.end(), std::string(chart)) !=
-                         c.named.end();
+            bool named =
+                std::find(c.named.begin(), c.named.end(), std::string(chart)) != c.named.end();
             std::regex line(kScheduled + std::string(chart));
             EXPECT_EQ(std::regex_search(r.out, line), named) << chart << r.out;
         }
-        EXPECT_FALSE(
-            std::regex_search(r.out, std::regex(kScheduled + "(netsampler|tempsampler|statuspage)")))
+        EXPECT_FALSE(std::regex_search(
+            r.out, std::regex(kScheduled + "(netsampler|tempsampler|statuspage)")))
             << r.out;
     }
 }
@@ -857,8 +1150,9 @@ TEST_F(Setup, SaysWhenTheFirstSamplesFoundNoLinkOrNoSensor) {
         sandbox::RunResult r = On({.readings = readings}, "$SETUP 2>&1; echo status $?");
         ASSERT_RAN(r);
         EXPECT_TRUE(Has(r.out, "\nstatus 0\n")) << r.out;
-        EXPECT_EQ(Has(r.out, "\nnote: the traffic reading failed: the panel samples the "
-                             "interface ppp0,"),
+        EXPECT_EQ(Has(r.out,
+                      "\nnote: the traffic reading failed: the panel samples the "
+                      "interface ppp0,"),
                   !readings)
             << r.out;
         EXPECT_EQ(std::regex_search(r.out, std::regex("The interfaces here: [^\n]*\\blo\\b")),
@@ -870,40 +1164,58 @@ TEST_F(Setup, SaysWhenTheFirstSamplesFoundNoLinkOrNoSensor) {
     }
 }
 
-TEST_F(Setup, GivesTheUserAFileTheNodeExporterPublishes) {
+// The node exporter's file is root's, written by the root line of
+// /etc/cron.d/moxbrel: the user can plant nothing in the collector's folder,
+// and what an earlier setup gave the user there (a link to a folder of the
+// user's, in which the user put a FIFO) is taken away.
+TEST_F(Setup, TheNodeExporterPublishesARootFileTheUserCannotReplace) {
     const std::string exporter = "/usr/bin/prometheus-node-exporter";
     MOXBREL_NEED(fs::exists(exporter), "prometheus-node-exporter is not installed");
     const std::string folder = "/var/lib/prometheus/node-exporter";
-    // The real exporter, on 127.0.0.1 of a private network, serves the
-    // (empty) file the setup made, then what the crontab's commented mxexport
-    // line writes there, run as the user.
-    sandbox::RunResult r =
-        On({.readings = true},
-           kScrape + "ip link set lo up; D=" + folder +
-               "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; $SETUP 2>&1; "
-               "echo status $?; ls -l $D/moxbrel.prom | sed 's/.* -> /link -> /'; "
-               "stat -c '%U %n' $D/moxbrel; stat -c '%U %s %n' $D/moxbrel/moxbrel.prom; " +
-               exporter +
-               " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
-               "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
-               "scrape; echo ==; line=$(sed -n 's/^# \\(.* mxexport .*\\)$/\\1/p' "
-               "/usr/local/share/doc/moxbrel/examples/crontab | sed 's/^\\([^ ]* *\\)\\{5\\}//'); "
-               "echo \"$line\"; setpriv --reuid 4242 --regid 4243 --clear-groups env "
-               "PATH=/usr/local/bin:/usr/bin:/bin sh -c \"$line\" </dev/null; scrape; kill $!; "
-               "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
-               "diff /tmp/before - && echo as before");
+    const std::string user = "setpriv --reuid 4242 --regid 4243 --clear-groups ";
+    sandbox::RunResult r = On(
+        {.readings = true},
+        kScrape + "ip link set lo up; D=" + folder +
+            "; find $D -printf '%M %u %p %l\\n' | sort >/tmp/before; "
+            // What an earlier setup left: the user's folder, the link.
+            "install -d -o 4242 -g 4243 $D/moxbrel; ln -s moxbrel/moxbrel.prom $D/moxbrel.prom; "
+            "mkdir -p /var/lib/moxbrel; echo 'folder - '$D/moxbrel >/var/lib/moxbrel/placed; "
+            "echo 'link moxbrel/moxbrel.prom '$D/moxbrel.prom >>/var/lib/moxbrel/placed; " +
+            user +
+            "mkfifo $D/moxbrel/moxbrel.prom; "
+            "$SETUP 2>&1; echo status $?; stat -c '%F %U %a %n' $D/moxbrel.prom; "
+            "ls -d $D/moxbrel 2>&1 | sed 's/.*: //'; "
+            "line=$(grep '^[^#].*mxexport' /etc/cron.d/moxbrel); echo \"$line\"; " +
+            // The user plants nothing there: a FIFO, a link, a huge file.
+            user + "mkfifo $D/fifo.prom 2>/dev/null || echo no fifo; " + user +
+            "ln -s /etc/shadow $D/link.prom 2>/dev/null || echo no link; " + user +
+            "sh -c 'head -c 2000000 /dev/zero >$D/huge.prom' 2>/dev/null || echo no huge file; " +
+            user + "sh -c 'echo x >$D/moxbrel.prom' 2>/dev/null || echo no replacement; " +
+            exporter +
+            " --web.listen-address=127.0.0.1:9100 --collector.disable-defaults "
+            "--collector.textfile --collector.textfile.directory=$D 2>/dev/null & "
+            "echo ==; env -i PATH=/usr/bin:/bin sh -c \"${line#* root sleep 30; }\" </dev/null; "
+            "echo ran $?; scrape; kill $!; "
+            "echo ==; $SETUP --remove 2>&1; find $D -printf '%M %u %p %l\\n' | sort | "
+            "diff /tmp/before - && echo as before");
     ASSERT_RAN(r);
-    EXPECT_TRUE(Has(r.out, "\nstatus 0\nlink -> moxbrel/moxbrel.prom\ntovik " + folder +
-                               "/moxbrel\ntovik 0 " + folder +
-                               "/moxbrel/moxbrel.prom\nnode_textfile_scrape_error 0\n==\n"))
+    EXPECT_TRUE(
+        Has(r.out, "removed the link " + folder + "/moxbrel.prom -> moxbrel/moxbrel.prom\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "\nmxexport -o " + folder +
-                               "/moxbrel/moxbrel.prom\nmoxbrel_ppp_up 1\n"
+    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "placed /etc/cron.d/moxbrel\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nstatus 0\nregular empty file root 644 " + folder +
+                               "/moxbrel.prom\nNo such file or directory\n"
+                               "* * * * * root sleep 30; test -x /usr/local/bin/mxexport && "
+                               "/usr/local/bin/mxexport -o " +
+                               folder +
+                               "/moxbrel.prom\nno fifo\nno link\nno huge file\nno replacement\n"
+                               "==\nran 0\nmoxbrel_ppp_up 1\n"
                                "moxbrel_temperature_celsius{sensor=\"cpu\"} 47\n"
                                "node_textfile_scrape_error 0\n==\n"))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\nremoved " + folder + "/moxbrel\n"))
-        << r.out;
+    EXPECT_TRUE(Has(r.out, "removed " + folder + "/moxbrel.prom\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "removed /etc/cron.d/moxbrel\n")) << r.out;
     EXPECT_TRUE(r.out.ends_with("\nas before\n")) << r.out;
 }
 

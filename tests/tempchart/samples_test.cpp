@@ -13,12 +13,15 @@
 #include "common/layout.h"
 #include "common/linereader.h"
 #include "common/logappend.h"
+#include "common/logs/temperature.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 using namespace tempchart;
+using logs::CheckTemperatureLine;
+using logs::ParseTemperatureLine;
 
 const std::string kLog = std::string(common::layout::kTemperatureLog);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/command.h"
+#include "common/logs/temperature.h"
 #include "tempsampler/paths.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
@@ -118,9 +119,9 @@ TEST_F(ReadSensorsTest, AFailingToolGivesNoReadings) {
 }
 
 TEST(TemperatureLogLine, WritesShortestDecimalsWithSingleSpaces) {
-    EXPECT_EQ(tempsampler::TemperatureLogLine(1797940800, {45, 32, 9}), "1797940800 45 32 9");
-    EXPECT_EQ(tempsampler::TemperatureLogLine(100, {-1, -1, -1}), "100 -1 -1 -1");
-    EXPECT_EQ(tempsampler::TemperatureLogLine(-5, {0, 99, -1}), "-5 0 99 -1");
+    EXPECT_EQ(logs::TemperatureLogLine(1797940800, {45, 32, 9}), "1797940800 45 32 9");
+    EXPECT_EQ(logs::TemperatureLogLine(100, {-1, -1, -1}), "100 -1 -1 -1");
+    EXPECT_EQ(logs::TemperatureLogLine(-5, {0, 99, -1}), "-5 0 99 -1");
 }
 
 }  // namespace

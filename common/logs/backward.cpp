@@ -1,7 +1,4 @@
-#include "common/backward.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/logs/backward.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +7,11 @@
 #include "common/fail.h"
 #include "common/shortstring.h"
 
-namespace common {
+namespace logs {
 
-std::int64_t RegularSize(File& file) {
-    struct stat st;
-    if (::fstat(file.fd(), &st) != 0) IoFailErrno("read", file.path());
-    return S_ISREG(st.st_mode) ? std::int64_t{st.st_size} : -1;
-}
+using common::CutShort;
+using common::IoFailErrno;
+using common::kShortMax;
 
 SpanLine LineAt(const char* p, const char* end) {
     const std::size_t n = static_cast<std::size_t>(end - p);
@@ -32,7 +27,7 @@ SpanLine LineAt(const char* p, const char* end) {
     return {text, next, true};
 }
 
-BackwardReader::BackwardReader(File& file, std::int64_t size, std::size_t block_size,
+BackwardReader::BackwardReader(common::File& file, std::int64_t size, std::size_t block_size,
                                Failure failure, std::int64_t floor)
     : file_(file),
       failure_(failure),
@@ -150,4 +145,4 @@ bool BackwardReader::LongLine(Span& span) {
     return true;
 }
 
-}  // namespace common
+}  // namespace logs

@@ -1,10 +1,10 @@
-#include "tempchart/line.h"
+#include "common/logs/temperature.h"
 
 #include <algorithm>
 
 #include "common/digits.h"
 
-namespace tempchart {
+namespace logs {
 namespace {
 
 bool CheckFields(std::string_view line, bool failed_readings, std::int32_t (&value)[4]) {
@@ -54,4 +54,21 @@ bool CheckLoggedTemperatureLine(std::string_view line, std::int32_t& stamp, std:
     return Check(line, true, stamp, t1, t2, t3);
 }
 
-}  // namespace tempchart
+std::string TemperatureLogLine(Number stamp, const Long3& temps) {
+    return std::to_string(stamp) + ' ' + std::to_string(temps[0]) + ' ' + std::to_string(temps[1]) +
+           ' ' + std::to_string(temps[2]);
+}
+
+bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
+                          std::int32_t& t2, std::int32_t& t3) {
+    std::int32_t s;
+    Long3 temps;
+    if (!TakeTemperatureLine(log, s, temps)) return false;
+    stamp = s;
+    t1 = temps[0];
+    t2 = temps[1];
+    t3 = temps[2];
+    return true;
+}
+
+}  // namespace logs

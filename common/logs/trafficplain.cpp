@@ -1,10 +1,10 @@
-#include "netchart/plainline.h"
+#include "common/logs/trafficplain.h"
 
 #include <cstring>
 
 #include "common/digits.h"
 
-namespace netchart {
+namespace logs {
 namespace {
 
 using common::words::DigitsValue;
@@ -89,4 +89,4 @@ std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
     return static_cast<std::size_t>(at - p);
 }
 
-}  // namespace netchart
+}  // namespace logs

@@ -15,11 +15,7 @@
 // its end).
 //
 // Performance-critical: run `bench/run.sh scale` before changing it.
-namespace common {
-
-// The size of a regular file, or -1 for anything else (a pipe, a directory),
-// which a reader going backward cannot take.
-std::int64_t RegularSize(File& file);
+namespace logs {
 
 // One line of a span, as LineReader would give it.
 struct SpanLine {
@@ -49,7 +45,8 @@ class BackwardReader {
     // look past a line's end (zeros past the end of the file).
     static constexpr std::size_t kLookAhead = 64;
 
-    BackwardReader(File& file, std::int64_t size, std::size_t block_size = std::size_t{1} << 18,
+    BackwardReader(common::File& file, std::int64_t size,
+                   std::size_t block_size = std::size_t{1} << 18,
                    Failure failure = Failure::kEndRun, std::int64_t floor = 0);
 
     struct Span {
@@ -81,7 +78,7 @@ class BackwardReader {
     void Settle();
     bool LongLine(Span& span);
 
-    File& file_;
+    common::File& file_;
     Failure failure_;
     bool failed_ = false;
     std::int64_t floor_;
@@ -96,4 +93,27 @@ class BackwardReader {
     std::size_t base_;
 };
 
-}  // namespace common
+// The lines of a span in file order, split as LineAt splits them. `quick`
+// takes the usual lines in place, from the position it is given, and gives
+// back where it stopped: at the span's end, or at a line it leaves to
+// `take`, which gets that line as a SpanLine. Inline, for the charts' loops
+// over a log's lines.
+template <class Quick, class Take>
+void SplitSpan(const BackwardReader::Span& span, Quick&& quick, Take&& take) {
+    for (const char* at = span.begin; at < span.end;) {
+        at = quick(at);
+        if (at >= span.end) break;
+        const SpanLine line = LineAt(at, span.end);
+        take(line);
+        at = line.next;
+    }
+}
+
+// SplitSpan without a quick parser.
+template <class Take>
+void SplitSpan(const BackwardReader::Span& span, Take&& take) {
+    SplitSpan(
+        span, [](const char* at) { return at; }, take);
+}
+
+}  // namespace logs

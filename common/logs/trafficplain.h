@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace netchart {
+namespace logs {
 
 // The bytes a plain line may take up, with the look ahead the parser needs.
 inline constexpr std::size_t kPlainWindow = 48;
@@ -206,4 +206,4 @@ inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std
     return static_cast<std::size_t>(p - first) / size;
 }
 
-}  // namespace netchart
+}  // namespace logs

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The traffic log, netst.log: a line a netsampler run, "stamp rx tx" (epoch
+// seconds, the receive and transmit byte counters of the link, -1 -1 for a
+// run that found no reading), read by netchart, mxexport and the page's ages.
+namespace logs {
+
+// A stamp or counter of a log line. Every field of a log is read and written
+// as this, in one place.
+using Number = std::int32_t;
+
+struct TrafficSample {
+    Number Stamp;
+    Number RxBytes;  // -1: the sampler found no reading
+    Number TxBytes;
+
+    friend bool operator==(const TrafficSample&, const TrafficSample&) = default;
+};
+
+// '-'? digit+ at the front of `text`, within what a Number holds; the digits
+// taken are removed from `text`. False, leaving `out` alone, for anything
+// else.
+bool ReadNumber(std::string_view& text, Number& out);
+
+// Three integers separated by single spaces, more spaces allowed only before
+// the third; anything else leaves the line out. May leave partial values in
+// `sample` when it refuses the line.
+bool ParseTrafficLine(std::string_view line, TrafficSample& sample);
+
+// The line a sampler appends, without its line feed: shortest decimals,
+// single spaces.
+std::string TrafficLogLine(Number stamp, Number rx_bytes, Number tx_bytes);
+
+}  // namespace logs
