@@ -7,9 +7,9 @@
 #include "mxexport/paths.h"
 #include "mxexport/readings.h"
 #include "mxexport/request.h"
-#include "mxexport/write.h"
 
 static std::string Usage();
+static mxexport::Flush FlushTo(common::Output& output);
 
 int main(int argc, char** argv) {
     using namespace mxexport;
@@ -31,6 +31,15 @@ int main(int argc, char** argv) {
     WriteTextfile(newest, FlushTo(output));
     output.Commit();
     return 0;
+}
+
+// Each piece of the exposition goes out through the output's one checked
+// write, and is emptied for the next.
+static mxexport::Flush FlushTo(common::Output& output) {
+    return [&output](std::string& text) {
+        output.Write(text);
+        text.clear();
+    };
 }
 
 static std::string Usage() {
