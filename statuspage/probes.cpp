@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "common/command.h"
 #include "common/digits.h"
@@ -35,6 +38,8 @@ using common::WholeReal;
 
 namespace {
 
+using LineTest = std::function<bool(std::string_view)>;
+
 std::string_view TrimBlanks(std::string_view s) {
     s = SkipBlanksAndTabs(s);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -52,18 +57,9 @@ LineTest Holding(std::string_view key) {
     return [key](std::string_view line) { return line.find(key) != line.npos; };
 }
 
-}  // namespace
-
-std::string FindLine(const std::string& path, std::string_view key) {
-    return FindLineWhere(path, Holding(key));
-}
-
-std::string FindLineWhere(const std::string& path,
-                          const std::function<bool(std::string_view)>& wanted) {
-    common::File file = common::File::OpenRead(path);
-    return FindLines(file, {wanted})[0];
-}
-
+// For each test, the first line of the open file that it accepts (empty
+// when none is), all in one pass; the file is then closed. A capture is
+// read so, once, so that all its values come from the same capture.
 std::vector<std::string> FindLines(common::File& file, const std::vector<LineTest>& tests) {
     common::LineReader reader(file);
     std::vector<std::string> found(tests.size());
@@ -83,6 +79,19 @@ std::vector<std::string> FindLines(common::File& file, const std::vector<LineTes
     return found;
 }
 
+// The first line of the file that `wanted` accepts; empty when none is.
+std::string FindLineWhere(const std::string& path,
+                          const std::function<bool(std::string_view)>& wanted) {
+    common::File file = common::File::OpenRead(path);
+    return FindLines(file, {wanted})[0];
+}
+
+}  // namespace
+
+std::string FindLine(const std::string& path, std::string_view key) {
+    return FindLineWhere(path, Holding(key));
+}
+
 std::int64_t FirstNumber(std::string_view text) {
     std::size_t first = 0;
     while (first < text.size() && !IsDigit(text[first]))
@@ -92,11 +101,6 @@ std::int64_t FirstNumber(std::string_view text) {
     // A run too long for 64 bits saturates: it is a reading, only a huge one.
     common::DigitRun run = common::ReadDigits(text.substr(first), kMax);
     return run.over ? kMax : static_cast<std::int64_t>(run.value);
-}
-
-bool ProcessRunning(std::string_view name) {
-    common::File capture = common::CaptureCommand("ps -A", paths::kProcessCapture);
-    return !FindLines(capture, {Holding(name)})[0].empty();
 }
 
 std::string TwoDigits(std::int64_t n) {
@@ -119,6 +123,13 @@ std::string FormatUptime(double seconds) {
         if (t > 0) text = TwoDigits(t) + "d " + text;
     }
     return common::ShortString(text);
+}
+
+namespace {
+
+bool ProcessRunning(std::string_view name) {
+    common::File capture = common::CaptureCommand("ps -A", paths::kProcessCapture);
+    return !FindLines(capture, {Holding(name)})[0].empty();
 }
 
 void ProbeSeti() {
@@ -178,17 +189,6 @@ void ProbeUptime() {
     UptimeText = FormatUptime(UptimeTotal);
 }
 
-void ProbeSensors() {
-    common::File capture =
-        common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
-    ReadSensorsCapture(capture);
-}
-
-void ReadSensorsCapture(const std::string& path) {
-    common::File capture = common::File::OpenRead(path);
-    ReadSensorsCapture(capture);
-}
-
 void ReadSensorsCapture(common::File& capture) {
     std::vector<std::string> lines = FindLines(capture, {Holding("CPU Temp:"), Holding("M/B Temp:"),
                                                          Holding("temp3:"), Holding("CPU Fan")});
@@ -200,6 +200,19 @@ void ReadSensorsCapture(common::File& capture) {
     Temperature3 =
         temp3.empty() ? -1 : FirstNumber(std::string_view(temp3).substr(temp3.find(':') + 1));
     CpuRpm = reading(lines[3]);
+}
+
+void ProbeSensors() {
+    common::File capture =
+        common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kSensorsCapture);
+    ReadSensorsCapture(capture);
+}
+
+}  // namespace
+
+void ReadSensorsCapture(const std::string& path) {
+    common::File capture = common::File::OpenRead(path);
+    ReadSensorsCapture(capture);
 }
 
 void CollectStatus() {
