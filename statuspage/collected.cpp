@@ -19,8 +19,11 @@ std::string RealText(double value) {
     return text;
 }
 
-// The page's freshness comes after the probed values, so that those keep
-// their lines.
+namespace {
+
+// The gathered values as the 32 lines of the collected-values file: the
+// eleven probed values, then the five of the page's freshness, after them so
+// that those keep their lines.
 std::string CollectedText() {
     const std::string lines[] = {
         "SETIRUNNING,1",  SetiState,
@@ -45,8 +48,6 @@ std::string CollectedText() {
         text += line + '\n';
     return text;
 }
-
-namespace {
 
 // The file WriteCollected wrote, which LoadCollected reads back: the name in
 // /tmp may have been taken by another user, or replaced by another run.

@@ -27,9 +27,6 @@ struct TChain {
 // "53.148": fixed point with exactly three decimals.
 std::string RealText(double value);
 
-// The gathered values as the 32 lines of the collected-values file: the
-// eleven probed values, then the five of the page's freshness.
-std::string CollectedText();
 // Writes the collected-values file and keeps it open for LoadCollected.
 void WriteCollected();
 

@@ -12,11 +12,13 @@
 
 namespace statuspage {
 
-void FatalError(std::string_view message) {
+namespace {
+
+// The message as one line on standard output, then the run ends with exit
+// status 1; the page being written is left as it stands.
+[[noreturn]] void FatalError(std::string_view message) {
     common::FailWithMessage(message, 1);
 }
-
-namespace {
 
 // The tools' text (a traffic line, a sensor label) is data, never markup.
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -73,6 +75,8 @@ std::optional<std::string> RenderLine(std::string_view line, PChain list) {
     return rendered;
 }
 
+namespace {
+
 void RenderPage(const std::string& page_name, const std::string& collected_name) {
     PChain list = LoadCollected(collected_name);
     common::File source = common::File::OpenRead(paths::kTemplateDir + page_name);
@@ -93,6 +97,8 @@ void RenderPage(const std::string& page_name, const std::string& collected_name)
     source.Close();
     FreeChain(list);
 }
+
+}  // namespace
 
 void RenderIndex() {
     RenderPage(paths::kPage, paths::kCollected);

@@ -14,11 +14,6 @@ namespace statuspage {
 // may grow past 255. No value when the marker is malformed.
 std::optional<std::string> RenderLine(std::string_view line, PChain list);
 
-// The message as one line on standard output, then the run ends with exit
-// status 1; the page being written is left as it stands.
-[[noreturn]] void FatalError(std::string_view message);
-
-void RenderPage(const std::string& page_name, const std::string& collected_name);
 void RenderIndex();
 
 }  // namespace statuspage
