@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <vector>
 
 #include "common/file.h"
@@ -109,12 +108,15 @@ bool LoadTemperatureLog() {
 std::int32_t FindTemperatureSample(std::int64_t t) {
     // An empty table has no first or last sample: nothing is near.
     if (TemperatureSampleCount == 0) return NoSampleNear;
-    const std::int64_t w = TempColumnSeconds;
-    const auto stamp = [](std::int32_t i) -> std::int64_t {
+    const auto w = static_cast<std::uint64_t>(TempColumnSeconds);
+    const auto stamp = [](std::int32_t i) -> logs::Number {
         return TemperatureSamples[static_cast<std::size_t>(i)].Stamp;
     };
-    if (t < stamp(0) - w) return NoSampleNear;
-    if (t > stamp(TemperatureSampleCount - 1) + w) return PastLastSample;
+    // Wide: a stamp and a moment may lie at opposite ends of 64 bits.
+    const auto distance = [&](std::int32_t i) { return logs::Distance(t, stamp(i)); };
+    if (t < stamp(0) && distance(0) > w) return NoSampleNear;
+    const std::int32_t last = TemperatureSampleCount - 1;
+    if (t > stamp(last) && distance(last) > w) return PastLastSample;
 
     std::int32_t lo = 0;
     std::int32_t hi = TemperatureSampleCount - 1;
@@ -125,21 +127,21 @@ std::int32_t FindTemperatureSample(std::int64_t t) {
         else
             lo = mid;
     }
-    std::int32_t chosen = std::abs(t - stamp(lo)) < std::abs(t - stamp(hi)) ? lo : hi;
-    if (std::abs(t - stamp(chosen)) > w) return NoSampleNear;
+    std::int32_t chosen = distance(lo) < distance(hi) ? lo : hi;
+    if (distance(chosen) > w) return NoSampleNear;
     return chosen;
 }
 
-std::int32_t DayStart(std::int32_t now) {
+logs::Number DayStart(logs::Number now) {
     return now - now % 86400;
 }
 
-std::int32_t TemperatureLevel(std::int32_t temp) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{temp} - 20, 0, 65) * 3);
+std::int32_t TemperatureLevel(logs::Number temp) {
+    return static_cast<std::int32_t>(std::clamp<logs::Number>(temp, 20, 85) * 3 - 60);
 }
 
-void ComputeColumnLevels(int k, std::int32_t now, ColumnTable& levels, ColumnTable& lookups) {
-    const std::int64_t day_start = DayStart(now);
+void ComputeColumnLevels(int k, logs::Number now, ColumnTable& levels, ColumnTable& lookups) {
+    const logs::Number day_start = DayStart(now);
     for (std::int32_t c = 0; c < kChartColumns; ++c) {
         std::size_t at = static_cast<std::size_t>(c);
         std::int32_t i = FindTemperatureSample(day_start + std::int64_t{c} * TempColumnSeconds);

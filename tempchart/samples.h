@@ -16,7 +16,7 @@ namespace tempchart {
 using logs::Long3;
 
 struct Report {
-    std::int32_t Stamp;
+    logs::Number Stamp;
     Long3 Temps;
 
     friend bool operator==(const Report&, const Report&) = default;
@@ -58,13 +58,13 @@ bool LoadTemperatureLog();
 std::int32_t FindTemperatureSample(std::int64_t t);
 
 // 00:00 UTC of the day of `now`.
-std::int32_t DayStart(std::int32_t now);
+logs::Number DayStart(logs::Number now);
 
 // The chart level of a temperature: 20..85 degrees as 0..195, three a degree.
-std::int32_t TemperatureLevel(std::int32_t temp);
+std::int32_t TemperatureLevel(logs::Number temp);
 
 // The level of series k (1..3) in every column of the day of `now`, -1 where
 // the column has no sample; `lookups` gets each column's lookup result.
-void ComputeColumnLevels(int k, std::int32_t now, ColumnTable& levels, ColumnTable& lookups);
+void ComputeColumnLevels(int k, logs::Number now, ColumnTable& levels, ColumnTable& lookups);
 
 }  // namespace tempchart

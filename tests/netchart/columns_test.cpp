@@ -13,16 +13,17 @@ namespace {
 using namespace netchart;
 
 struct LimitCase {
-    std::int32_t count, cap, limited;
+    std::int64_t count, cap, limited;
 };
 
 TEST(LimitTraffic, CapsAndCountsStillOrFallingCountersAsOneByte) {
     const LimitCase cases[] = {
         {5, 10, 5}, {10, 10, 10},   {11, 10, 10}, {1, 10, 1},
         {0, 10, 1}, {-4900, 10, 1}, {-1, 10, 1},  {2147483647, 60000000, 60000000},
+        {INT64_MAX, 60000000, 60000000}, {INT64_MIN, 60000000, 1}, {4294967296, 900000000, 900000000},
     };
     for (const LimitCase& c : cases) {
-        std::int32_t v = c.count;
+        std::int64_t v = c.count;
         LimitTraffic(v, c.cap);
         EXPECT_EQ(v, c.limited) << c.count << " capped at " << c.cap;
     }
@@ -209,15 +210,15 @@ TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
     }
 }
 
-// What is still held to 32 bits: the column width and the caps, which no
-// log line changes; past them the run ends (EOVERFLOW).
-TEST_F(CountingColumns, AWidthOrCapBeyond32BitsEndsTheRun) {
+// What is still held to 32 bits: the column width, which no log line
+// changes; past it the run ends (EOVERFLOW). A cap past 32 bits holds.
+TEST_F(CountingColumns, AWidthBeyond32BitsEndsTheRunACapBeyondThemHolds) {
     chart_state::UseSamples(Steady(-1, 599, 6000, 600));
     EXPECT_EXIT(SetTrafficColumnMinutes(35'791'395),  // 2,147,483,700 seconds
                 ::testing::ExitedWithCode(EOVERFLOW), "");
     SetTrafficColumnMinutes(36);  // 2,160 seconds of 1,000,000 bytes
     EXPECT_EQ(TrafficColumnSeconds, 2160);
-    EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
+    CountTrafficColumns(kNow);
     SetTrafficColumnMinutes(15);
     CountTrafficColumns(kNow);
     EXPECT_EQ(TrafficColumnSeconds, 900);
