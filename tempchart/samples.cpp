@@ -27,10 +27,11 @@ void ReadForward(common::File& file, std::size_t slots) {
     common::LineReader log(file);
     bool wrapped = false;
     std::size_t next = 0;
-    Report line;
+    logs::Number stamp;
+    Long3 temps;
     while (!log.AtEnd()) {
-        if (!logs::TakeTemperatureLine(log, line.Stamp, line.Temps) || slots == 0) continue;
-        TemperatureSamples[next] = line;
+        if (!logs::TakeTemperatureLine(log, stamp, temps) || slots == 0) continue;
+        TemperatureSamples[next] = MakeReport(stamp, temps);
         if (++next == slots) {
             next = 0;
             wrapped = true;
@@ -59,19 +60,20 @@ void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std:
     while (free > 0 && reader.Previous(span)) {
         std::size_t n = 0;
         auto usual_lines = [&](const char* at) {
-            while (at < span.end &&
-                   logs::UsualTemperatureLine(at, found[n].Stamp, found[n].Temps)) {
-                ++n;
+            logs::Number stamp;
+            Long3 temps;
+            // Two digits a reading: each fits a Reading.
+            while (at < span.end && logs::UsualTemperatureLine(at, stamp, temps)) {
+                found[n++] = {stamp,
+                              {static_cast<Reading>(temps[0]), static_cast<Reading>(temps[1]),
+                               static_cast<Reading>(temps[2])}};
                 at += logs::kUsualLength;
             }
             return at;
         };
         // A last line without its end is refused, as in TakeTemperatureLine.
         auto checked_line = [&](const logs::SpanLine& line) {
-            Report& r = found[n];
-            if (line.ended &&
-                logs::CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
-                ++n;
+            if (line.ended && CheckReport(line.text, found[n])) ++n;
         };
         logs::SplitSpan(span, usual_lines, checked_line);
         const std::size_t take = std::min(n, free);
@@ -95,6 +97,21 @@ void ReadTemperatureSamples(common::File& file, std::int32_t capacity, std::size
         ReadForward(file, slots);
     else
         ReadBackward(file, size, slots, block);
+}
+
+Report MakeReport(logs::Number stamp, const Long3& temps) {
+    auto held = [](logs::Number t) {
+        return static_cast<Reading>(std::clamp<logs::Number>(t, INT16_MIN, INT16_MAX));
+    };
+    return {stamp, {held(temps[0]), held(temps[1]), held(temps[2])}};
+}
+
+bool CheckReport(std::string_view line, Report& report) {
+    logs::Number stamp;
+    Long3 temps;
+    if (!logs::CheckTemperatureLine(line, stamp, temps[0], temps[1], temps[2])) return false;
+    report = MakeReport(stamp, temps);
+    return true;
 }
 
 bool LoadTemperatureLog() {

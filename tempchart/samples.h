@@ -15,12 +15,23 @@ namespace tempchart {
 // CPU, M/B and temp3 readings, which the chart draws as series 1, 2 and 3.
 using logs::Long3;
 
+// A sample as the table keeps it. The chart draws 20 to 85 degrees, so a
+// reading is held to 16 bits (one beyond them taken to the nearest end),
+// which keeps a sample at 16 bytes, as many as the table had with 32-bit
+// stamps.
+using Reading = std::int16_t;
 struct Report {
     logs::Number Stamp;
-    Long3 Temps;
+    std::array<Reading, 3> Temps;
 
     friend bool operator==(const Report&, const Report&) = default;
 };
+
+// A sample of a line's values, its readings held to 16 bits.
+Report MakeReport(logs::Number stamp, const Long3& temps);
+
+// The line as the table keeps it, when CheckTemperatureLine accepts it.
+bool CheckReport(std::string_view line, Report& report);
 
 inline constexpr std::int32_t kSampleCapacity = 20000;
 
