@@ -180,14 +180,18 @@ TEST_F(CountingColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) 
 
 struct ExtremeCountCase {
     int minutes;
-    std::int32_t rx_before, tx_before, rx_now, tx_now;
-    std::int32_t receive, transmit;  // what the column counts
+    std::int64_t rx_before, tx_before, rx_now, tx_now;
+    std::int64_t receive, transmit;  // what the column counts
 };
 
-// Accepted counters at the ends of 32 bits: a difference beyond 32 bits is
-// counted in 64 and capped as any other (a fall counts 1 byte). -5 and the
-// rest are no failed reading: only -1 marks one.
-TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
+// Accepted counters at the ends of 32 and of 64 bits: a difference beyond
+// 64 bits is taken to the nearest end and capped as any other (a fall counts
+// 1 byte); a cap beyond 32 bits (36-minute columns) holds. -5 and the rest
+// are no failed reading: only -1 marks one.
+TEST_F(CountingColumns, CountersAtTheEndsOf32And64BitsAreCapped) {
+    constexpr std::int64_t kMax64 = INT64_MAX;
+    constexpr std::int64_t kMin64 = INT64_MIN;
+    constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
     constexpr std::int32_t kMax = 2147483647;
     constexpr std::int32_t kMin = -2147483647 - 1;
     const ExtremeCountCase cases[] = {
@@ -195,6 +199,11 @@ TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
         {1, kMax, kMax, kMin, kMin, 1, 1},  {1, 0, kMin, 5000, 0, 5000, 7'680'000},
         {1, kMin, 0, kMin + 7, 0, 7, 1},    {15, kMin, kMin, kMax, kMax, 900'000'000, 115'200'000},
         {15, kMax, 0, kMin, 0, 1, 1},
+        {1, kMin64, kMin64, kMax64, kMax64, 60'000'000, 7'680'000},
+        {1, kMax64, kMax64, kMin64, kMin64, 1, 1},
+        {1, kMax64 - 5000, 0, kMax64, kMax64, 5000, 7'680'000},
+        {1, k2To32, k2To32 * 4, k2To32 + 5000, k2To32 * 4 + 700, 5000, 700},
+        {36, 0, 0, 3'000'000'000, 10'000'000'000, 2'160'000'000, 276'480'000},
     };
     for (const ExtremeCountCase& c : cases) {
         const std::int32_t s = c.minutes * 60;
