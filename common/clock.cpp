@@ -4,10 +4,10 @@
 
 namespace common {
 
-std::int32_t EpochSeconds() {
+std::int64_t EpochSeconds() {
     struct timeval tv;
     ::gettimeofday(&tv, nullptr);  // fails only on a bad pointer
-    return static_cast<std::int32_t>(tv.tv_sec);
+    return static_cast<std::int64_t>(tv.tv_sec);
 }
 
 }  // namespace common

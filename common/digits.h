@@ -37,18 +37,6 @@ constexpr DigitRun ReadDigits(std::string_view text, std::uint64_t limit) {
     return run;
 }
 
-// The run of digits at the front of `text`, its number taken modulo
-// `modulus` (at most 2^32) as the digits come, so any length has a value.
-constexpr DigitRun ReadDigitsModulo(std::string_view text, std::uint64_t modulus) {
-    DigitRun run;
-    for (char c : text) {
-        if (!IsDigit(c)) break;
-        ++run.length;
-        run.value = (run.value * 10 + static_cast<std::uint64_t>(c - '0')) % modulus;
-    }
-    return run;
-}
-
 // Whole-text conversions: blanks and tabs first, one sign, then the number
 // and nothing left over. No value when the text is anything else (for
 // WholeReal also a number beyond the range of a double).

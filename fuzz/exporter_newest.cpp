@@ -44,7 +44,7 @@ void CompareChecks(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::string_view line = fuzz::NextLine(text, at).substr(0, 255);
         mxexport::TemperatureReading logged{};
-        std::int32_t s = 0, t1 = 0, t2 = 0, t3 = 0;
+        logs::Number s = 0, t1 = 0, t2 = 0, t3 = 0;
         const bool chart = logs::CheckTemperatureLine(line, s, t1, t2, t3);
         const bool exporter = mxexport::ReadTemperatureLine(line, logged);
         if (chart)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data, size));
 
     common::File report = common::File::OpenRead(path);
-    for (std::int32_t reading : tempsampler::ReadSensors(report))
+    for (logs::Number reading : tempsampler::ReadSensors(report))
         fuzz::Require(reading >= -1 && reading <= 99);
 
     statuspage::ReadSensorsCapture(path);

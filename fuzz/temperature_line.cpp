@@ -11,11 +11,16 @@
 #include "common/linereader.h"
 #include "common/logs/temperature.h"
 #include "fuzz/input.h"
-#include "tempchart/samples.h"
 
 namespace {
 
-using tempchart::Report;
+// The values of a line, whole.
+struct Report {
+    logs::Number Stamp;
+    logs::Long3 Temps;
+
+    friend bool operator==(const Report&, const Report&) = default;
+};
 
 std::size_t BlockSize(std::uint8_t pick) {
     return pick >= 0x80 ? std::size_t{1} << 16 : std::size_t{pick} * 3 + 1;

@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz::InputFile(fuzz::Bytes(data + 1, size - 1));
 
     const std::deque<tempchart::Report> kept = fuzz::NewestAccepted<tempchart::Report>(
-        path, static_cast<std::size_t>(capacity), [](std::string_view line, tempchart::Report& r) {
-            return logs::CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]);
-        });
+        path, static_cast<std::size_t>(capacity),
+        [](std::string_view line, tempchart::Report& r) { return tempchart::CheckReport(line, r); });
 
     common::File log = common::File::OpenRead(path);
     tempchart::ReadTemperatureSamples(log, capacity, block);

@@ -86,7 +86,7 @@ void OpenMetricsSeries(std::string& out, std::string_view sample_name, std::stri
     }
 }
 
-std::optional<std::int64_t> Reading(std::int32_t value) {
+std::optional<std::int64_t> Reading(logs::Number value) {
     if (value == kFailedReading) return std::nullopt;
     return value;
 }
@@ -107,7 +107,7 @@ std::string TextfileExposition(const Newest& newest) {
     }
     if (const auto& t = newest.temperature) {
         bool any = false;
-        for (std::int32_t temp : t->Temps)
+        for (logs::Number temp : t->Temps)
             any = any || temp != kFailedReading;
         if (any) TextHeader(out, kTemperature);
         for (std::size_t k = 0; k < kSensors.size(); ++k) {

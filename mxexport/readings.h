@@ -20,13 +20,13 @@ namespace mxexport {
 using TrafficReading = logs::TrafficSample;
 
 struct TemperatureReading {
-    std::int32_t Stamp;
-    std::array<std::int32_t, 3> Temps;  // cpu, board, temp3; -1: not read
+    logs::Number Stamp;
+    std::array<logs::Number, 3> Temps;  // cpu, board, temp3; -1: not read
 
     friend bool operator==(const TemperatureReading&, const TemperatureReading&) = default;
 };
 
-inline constexpr std::int32_t kFailedReading = -1;
+inline constexpr logs::Number kFailedReading = -1;
 
 // A traffic line counts when the traffic log's line check accepts it.
 bool ReadTrafficLine(std::string_view line, TrafficReading& reading);
@@ -54,9 +54,9 @@ void KeepRisingRun(std::vector<Reading>& lines) {
     const auto none = static_cast<Index>(-1);
     std::vector<Index> ends;  // ends[k]: the latest line that ends a run of k + 1
     std::vector<Index> before(lines.size(), none);
-    auto earlier = [&](Index end, std::int32_t stamp) { return lines[end].Stamp < stamp; };
+    auto earlier = [&](Index end, logs::Number stamp) { return lines[end].Stamp < stamp; };
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::int32_t stamp = lines[i].Stamp;
+        const logs::Number stamp = lines[i].Stamp;
         // A line stamped after the last, as nearly every line is, extends
         // the longest run without a search.
         const auto at = !ends.empty() && earlier(ends.back(), stamp)

@@ -1,8 +1,10 @@
-// mxtime: the current epoch seconds, for scripts. Printed as the platform's
-// unsigned long, so a clock past 2038 never shows a minus sign.
+// mxtime: the current epoch seconds, for scripts, as the logs' stamps: a
+// signed 64-bit count.
+#include <cstdint>
 #include <ctime>
 #include <string>
 
+#include "common/clock.h"  // only its check that time_t has 64 bits: nothing is linked
 #include "common/usage.h"
 #include "common/writefully.h"
 
@@ -17,7 +19,6 @@ int main(int argc, char** argv) {
     common::AnswerHelpOrVersion(argc, argv, "mxtime", Usage);
     // Checked like every other program's output: a line that never arrived
     // (a full disk, a closed output) is no success.
-    common::WriteStdoutOrExit(std::to_string(static_cast<unsigned long>(std::time(nullptr))) +
-                              "\n");
+    common::WriteStdoutOrExit(std::to_string(static_cast<std::int64_t>(std::time(nullptr))) + "\n");
     return 0;
 }

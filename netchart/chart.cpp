@@ -14,8 +14,8 @@ namespace {
 constexpr int kBaseRow = kChartHeight - 1;
 constexpr int kBandTop = 100;
 
-std::int32_t ScaleRow(std::int32_t level, std::int32_t rate) {
-    double up = std::nearbyint(static_cast<double>(level) / rate * kTopLevel);
+std::int32_t ScaleRow(std::int32_t level, std::int64_t rate) {
+    double up = std::nearbyint(static_cast<double>(level) / static_cast<double>(rate) * kTopLevel);
     return kBaseRow - static_cast<std::int32_t>(up);
 }
 
@@ -58,9 +58,9 @@ void DrawTrafficBands() {
     }
 }
 
-void DrawTrafficScale(std::int32_t peak) {
+void DrawTrafficScale(std::int64_t peak) {
     auto rate =
-        static_cast<std::int32_t>(std::nearbyint(static_cast<double>(peak) / TrafficColumnSeconds));
+        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(peak) / TrafficColumnSeconds));
     if (rate <= 0) rate = 1;
     for (std::int32_t i = 0; i <= 4; ++i) {
         std::int32_t level = i * 250'000;
@@ -82,8 +82,9 @@ void DrawTrafficSeries() {
             prev_tx = 0;
             continue;
         }
-        DrawSeriesStep(c, pair.Transmit, prev_tx, kTxColour);
-        DrawSeriesStep(c, pair.Receive, prev_rx, kRxColour);
+        // Heights by now: 0 to kTopLevel.
+        DrawSeriesStep(c, static_cast<std::int32_t>(pair.Transmit), prev_tx, kTxColour);
+        DrawSeriesStep(c, static_cast<std::int32_t>(pair.Receive), prev_rx, kRxColour);
     }
 }
 
@@ -142,7 +143,7 @@ void WriteTrafficBitmap(common::Output& out, bitmap::Format format) {
     bitmap::WritePicture(&TrafficFrame[0][0], kFrameWidth, kFrameHeight, format, out);
 }
 
-void DrawTrafficChart(std::int32_t now, common::Output& out, bitmap::Format format) {
+void DrawTrafficChart(std::int64_t now, common::Output& out, bitmap::Format format) {
     ClearTrafficChart();
     CountTrafficColumns(now);
     DrawTrafficBands();

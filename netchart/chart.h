@@ -19,7 +19,7 @@ void DrawTrafficBands();
 
 // Solid lines every 250,000 and dashed ones every 50,000 bytes a second, up
 // to the rate that the chart's top stands for.
-void DrawTrafficScale(std::int32_t peak);
+void DrawTrafficScale(std::int64_t peak);
 
 // The transmit and then the receive series from the scaled ColumnTraffic.
 void DrawTrafficSeries();
@@ -31,7 +31,7 @@ void ComposeTrafficFrame();
 void WriteTrafficBitmap(common::Output& out, bitmap::Format format = bitmap::Format::kBmp);
 
 // The whole chart for the moment `now`, written as a picture to `out`.
-void DrawTrafficChart(std::int32_t now, common::Output& out,
+void DrawTrafficChart(std::int64_t now, common::Output& out,
                       bitmap::Format format = bitmap::Format::kBmp);
 
 }  // namespace netchart

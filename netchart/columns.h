@@ -9,13 +9,15 @@ namespace netchart {
 
 inline constexpr int kColumns = 600;
 inline constexpr int kTopLevel = 119;  // series heights run 0 to 119
-inline constexpr std::int32_t kRxCapPerSecond = 1'000'000;
-inline constexpr std::int32_t kTxCapPerSecond = 128'000;
+inline constexpr std::int64_t kRxCapPerSecond = 1'000'000;
+inline constexpr std::int64_t kTxCapPerSecond = 128'000;
 
-// Byte counts, then pixel heights; -1 in both halves: no value.
+// Byte counts, then pixel heights; -1 in both halves: no value. Counts and
+// caps are 64-bit, as the counters they come from, so a cap of any width
+// holds.
 struct ColumnPair {
-    std::int32_t Receive;
-    std::int32_t Transmit;
+    std::int64_t Receive;
+    std::int64_t Transmit;
 };
 
 enum class ColumnMark : std::uint8_t { Value, NoData, LinkDown };
@@ -26,17 +28,17 @@ extern ColumnPair ColumnTraffic[kColumns];
 // Written by CountTrafficColumns; read by the drawing of the bands.
 extern ColumnMark ColumnMarks[kColumns];
 // Set by DrawTrafficChart from FindPeakTraffic; read by the scale.
-extern std::int32_t PeakTraffic;
+extern std::int64_t PeakTraffic;
 
 // At most `cap`; a count that went down or did not move counts 1 byte.
-void LimitTraffic(std::int32_t& count, std::int32_t cap);
+void LimitTraffic(std::int64_t& count, std::int64_t cap);
 
 // Fills ColumnTraffic and ColumnMarks for the chart that ends one column
 // width before `now`, columns TrafficColumnSeconds wide.
-void CountTrafficColumns(std::int32_t now);
+void CountTrafficColumns(std::int64_t now);
 
 // The largest count of either series, never below 1.
-std::int32_t FindPeakTraffic();
+std::int64_t FindPeakTraffic();
 
 // Counts become heights 0 to 119 relative to PeakTraffic, halves to even.
 void ScaleTrafficColumns();

@@ -7,12 +7,16 @@
 // The log is read from its end (common/logs/backward.h) and only until the
 // table is full, so a run costs the same however old the log is; the lines
 // of a span are taken in place by the quick parser (logs::PlainLineParser).
+// Every stamp from 1970 to 2106 fits 32 bits unsigned, which keeps the table
+// at 8 MB; a log with a stamp outside them is read again into a table of
+// whole Numbers.
 // Performance-critical: run `bench/run.sh scale` and `bench/run.sh netchart`,
 // and compare pictures on a long log, before changing it.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/fail.h"
@@ -51,7 +55,10 @@ constexpr Checkpoint MakeCheckpoint(std::int64_t offset, std::int64_t pass) {
 
 // All written by ReadTrafficSamples and read by TrafficStampAt and
 // TrafficSampleAt (the cache by TrafficSampleAt alone).
-std::int32_t* Stamps = nullptr;  // kTrafficCapacity slots
+using Compact = std::uint32_t;
+Compact* CompactStamps = nullptr;  // kTrafficCapacity slots
+logs::Number* WholeStamps = nullptr;  // in their place, for a stamp beyond Compact
+bool Compacted = true;
 std::int32_t First = kTrafficCapacity;
 // By position / kGroup: for the group's first position, or First in its group.
 Checkpoint Checkpoints[kCheckpoints];
@@ -100,8 +107,6 @@ void ReadEveryLine(std::int32_t capacity) {
     else
         std::memmove(ring + (capacity - count), ring, sizeof(TrafficSample) * std::size_t(count));
     First = kTrafficCapacity - count;
-    for (std::int32_t p = First; p < kTrafficCapacity; ++p)
-        Stamps[p] = Whole[p].Stamp;
 }
 
 // What a span read in blocks of `block` bytes can hold: an accepted line
@@ -114,10 +119,18 @@ constexpr std::int32_t MostLines(std::size_t block) {
 // are taken forward into the free part of the table (below the samples kept
 // so far), and the newest of them moved down onto those. Near the table's
 // start the spans get smaller and go through a small table of their own.
-void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t block) {
+// False, with the table unfinished, at a stamp that `Stamp` cannot hold.
+template <class Stamp>
+bool ReadStampsBackward(Stamp* const stamps, std::int64_t size, std::int32_t capacity,
+                        std::size_t block) {
     BackwardReader reader(Log, size, block);
     constexpr std::size_t kSmallBlock = 24000;
-    static std::int32_t small[MostLines(kSmallBlock)];
+    static Stamp small[MostLines(kSmallBlock)];
+    bool fits = true;
+    auto keep = [&fits](Stamp* at, logs::Number stamp) {
+        *at = static_cast<Stamp>(stamp);
+        fits = fits && std::in_range<Stamp>(stamp);
+    };
     // The span offset of every kGroup-th line found in a span.
     std::vector<std::uint32_t> marks(static_cast<std::size_t>(MostLines(block) / kGroup + 2));
     PlainLineParser plain_parser;
@@ -130,8 +143,8 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         const bool roomy = free >= MostLines(block);
         if (!roomy) reader.SetBlock(kSmallBlock);
         if (!reader.Previous(span)) break;
-        std::int32_t* const into = roomy ? Stamps + (free - MostLines(block)) : small;
-        std::int32_t* stamp = into;
+        Stamp* const into = roomy ? stamps + (free - MostLines(block)) : small;
+        Stamp* stamp = into;
         std::uint32_t* mark = marks.data();
         const char* const begin = span.begin;
         auto found_one = [&](const char* at) {
@@ -156,8 +169,10 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
                     at += run * plain_parser.Size();
                 }
                 if (at >= end) return at;
-                const std::size_t plain = plain_parser.Parse(at, *stamp);
+                logs::Number value;
+                const std::size_t plain = plain_parser.Parse(at, value);
                 if (plain == 0) return at;
+                keep(stamp, value);
                 found_one(at);
                 at += plain;
             }
@@ -170,16 +185,17 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
         auto checked_line = [&](const logs::SpanLine& line) {
             TrafficSample sample;
             if (line.ended && ParseTrafficLine(line.text, sample)) {
-                *stamp = sample.Stamp;
+                keep(stamp, sample.Stamp);
                 found_one(line.text.data());
             }
         };
         logs::SplitSpan(span, plain_lines, checked_line);
+        if (!fits) return false;
         const auto found = static_cast<std::int32_t>(stamp - into);
         const std::int32_t take = std::min(found, free - floor);
         const std::int32_t skip = found - take;
         free -= take;
-        std::memmove(Stamps + free, into + skip, sizeof(std::int32_t) * std::size_t(take));
+        std::memmove(stamps + free, into + skip, sizeof(Stamp) * std::size_t(take));
         // Where the sample at position p is found again: j is its number
         // among the lines the span gave.
         auto checkpoint = [&](std::int64_t p) {
@@ -193,6 +209,7 @@ void ReadStampsBackward(std::int64_t size, std::int32_t capacity, std::size_t bl
     First = free;
     // The oldest sample's group starts with it.
     if (First % kGroup != 0) Checkpoints[First / kGroup] = oldest;
+    return true;
 }
 
 // The counters of the samples from one group before that of position `p` on
@@ -212,7 +229,7 @@ void ReadAgain(std::int64_t p) {
         CachedLength[n - first] = static_cast<std::uint8_t>(line.size());
     };
     for (std::int64_t n = first - Checkpoints[group] % kGroup; n < end;) {
-        std::int32_t stamp;
+        logs::Number stamp;
         std::size_t plain = 0;
         if (reader.Ensure(kPlainWindow) &&
             (plain = plain_parser.Parse(reader.Cursor(), stamp)) > 0) {
@@ -234,21 +251,31 @@ void ReadAgain(std::int64_t p) {
 
 void ReadTrafficSamples(common::File& log, std::int32_t capacity, std::size_t block) {
     Log = std::move(log);
-    if (Stamps == nullptr)
-        Stamps = static_cast<std::int32_t*>(Table(sizeof(std::int32_t) * kTrafficCapacity));
     capacity = std::clamp(capacity, 1, kTrafficCapacity);
     CachedEnd = 0;
     const std::int64_t size = common::RegularSize(Log);
     KeepWhole = size < 0;
-    if (KeepWhole)
+    Compacted = true;
+    if (KeepWhole) {
         ReadEveryLine(capacity);
-    else
-        ReadStampsBackward(size, capacity, block);
+    } else {
+        if (CompactStamps == nullptr)
+            CompactStamps = static_cast<Compact*>(Table(sizeof(Compact) * kTrafficCapacity));
+        if (!ReadStampsBackward(CompactStamps, size, capacity, block)) {
+            if (WholeStamps == nullptr)
+                WholeStamps =
+                    static_cast<logs::Number*>(Table(sizeof(logs::Number) * kTrafficCapacity));
+            Compacted = false;
+            ReadStampsBackward(WholeStamps, size, capacity, block);
+        }
+    }
     TrafficSampleCount = kTrafficCapacity - First;
 }
 
-std::int32_t TrafficStampAt(std::int32_t i) {
-    return Stamps[First + i];
+logs::Number TrafficStampAt(std::int32_t i) {
+    const std::int32_t p = First + i;
+    if (KeepWhole) return Whole[p].Stamp;
+    return Compacted ? logs::Number{CompactStamps[p]} : WholeStamps[p];
 }
 
 TrafficSample TrafficSampleAt(std::int32_t i) {

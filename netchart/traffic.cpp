@@ -20,11 +20,6 @@ std::int32_t UnlessLinkDown(std::int32_t i) {
     return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
 }
 
-// Wide: a stamp and a moment may lie at opposite ends of 32 bits.
-std::int64_t Distance(std::int64_t a, std::int64_t b) {
-    return a < b ? b - a : a - b;
-}
-
 }  // namespace
 
 std::int32_t Checked32(std::int64_t value, std::string_view what) {
@@ -60,11 +55,14 @@ void SetTrafficColumnMinutes(std::int32_t minutes) {
 
 std::int32_t FindTrafficSample(std::int64_t moment) {
     if (TrafficSampleCount == 0) return NoSampleNear;
-    const std::int64_t s = TrafficColumnSeconds;
+    const auto s = static_cast<std::uint64_t>(TrafficColumnSeconds);
     const std::int32_t last = TrafficSampleCount - 1;
-    const std::int64_t first_stamp = TrafficStampAt(0);
-    const std::int64_t last_stamp = TrafficStampAt(last);
-    if (first_stamp - s > moment || last_stamp + s < moment) return NoSampleNear;
+    const logs::Number first_stamp = TrafficStampAt(0);
+    const logs::Number last_stamp = TrafficStampAt(last);
+    // Wide: a stamp and a moment may lie at opposite ends of 64 bits.
+    if ((moment < first_stamp && logs::Distance(moment, first_stamp) > s) ||
+        (moment > last_stamp && logs::Distance(moment, last_stamp) > s))
+        return NoSampleNear;
     if (moment < first_stamp) return UnlessLinkDown(0);
     if (last_stamp < moment) return UnlessLinkDown(last);
 
@@ -77,8 +75,8 @@ std::int32_t FindTrafficSample(std::int64_t moment) {
         else
             lo = mid;
     }
-    std::int64_t to_hi = Distance(moment, TrafficStampAt(hi));
-    std::int64_t to_lo = Distance(moment, TrafficStampAt(lo));
+    const std::uint64_t to_hi = logs::Distance(moment, TrafficStampAt(hi));
+    const std::uint64_t to_lo = logs::Distance(moment, TrafficStampAt(lo));
     std::int32_t nearest = to_hi <= to_lo ? hi : lo;  // a tie goes to the later sample
     if ((nearest == hi ? to_hi : to_lo) > s) return NoSampleNear;
     return UnlessLinkDown(nearest);

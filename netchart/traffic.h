@@ -41,7 +41,7 @@ void ReadTrafficSamples(common::File& log, std::int32_t capacity = kTrafficCapac
                         std::size_t block = std::size_t{1} << 18);
 
 // The stamp of sample i (below TrafficSampleCount), oldest first.
-std::int32_t TrafficStampAt(std::int32_t i);
+logs::Number TrafficStampAt(std::int32_t i);
 
 // Sample i (below TrafficSampleCount) of the table, oldest first.
 TrafficSample TrafficSampleAt(std::int32_t i);
@@ -61,9 +61,9 @@ void SetTrafficColumnMinutes(std::int32_t minutes);
 // give an answer: the arithmetic is 64-bit.
 std::int32_t FindTrafficSample(std::int64_t moment);
 
-// The column width and the caps are held in 32 bits: a value beyond them
-// ends the run (EOVERFLOW). The log's values never reach it: the lookup,
-// the column moments and the counter differences are computed in 64 bits.
+// The column width is held in 32 bits: a value beyond them ends the run
+// (EOVERFLOW). The log's values never reach it: the lookup, the column
+// moments, the caps and the counter differences are computed in 64 bits.
 std::int32_t Checked32(std::int64_t value, std::string_view what);
 
 }  // namespace netchart

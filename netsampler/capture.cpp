@@ -1,5 +1,6 @@
 #include "netsampler/capture.h"
 
+#include <limits>
 #include <optional>
 
 #include "common/digits.h"
@@ -16,29 +17,27 @@ constexpr std::string_view kRxLabel = "RX bytes";
 constexpr std::string_view kTxLabel = "TX bytes";
 // The label's 8 characters and the separator after it, whatever it is.
 constexpr std::size_t kDigitsOffset = 9;
-// Today's kernels count in 64 bits; the log holds the count modulo 2^31, so
-// a busy link shows one drop per 2 GiB (drawn like a redial), not zeros.
-constexpr std::uint64_t kPacketModulus = std::uint64_t{1} << 31;
+// Kernels count in 64 bits, and the log holds a counter whole. A count past
+// 2^63 - 1, which no kernel gives, is read as a counter without digits.
+constexpr auto kCounterMost = static_cast<std::uint64_t>(std::numeric_limits<logs::Number>::max());
 
 bool Contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
 }
 
-std::int32_t PacketCounter(std::string_view line, std::string_view label) {
-    std::size_t at = netreport::BytesAfter(line, label);
-    return static_cast<std::int32_t>(
-        common::ReadDigitsModulo(line.substr(at), kPacketModulus).value);
+logs::Number PacketCounter(std::string_view line, std::string_view label) {
+    return CounterValue(line.substr(netreport::BytesAfter(line, label)));
 }
 
 }  // namespace
 
-std::int32_t CounterValue(std::string_view digits) {
+logs::Number CounterValue(std::string_view digits) {
     // Leading zeros add nothing, so they never count toward the limit.
-    common::DigitRun run = common::ReadDigits(digits, INT32_MAX);
-    return run.over ? 0 : static_cast<std::int32_t>(run.value);
+    common::DigitRun run = common::ReadDigits(digits, kCounterMost);
+    return run.over ? 0 : static_cast<logs::Number>(run.value);
 }
 
-std::int32_t CounterAfter(std::string_view line, std::string_view label) {
+logs::Number CounterAfter(std::string_view line, std::string_view label) {
     std::size_t at = line.find(label);
     if (at == std::string_view::npos || at + kDigitsOffset >= line.size()) return 0;
     return CounterValue(line.substr(at + kDigitsOffset));

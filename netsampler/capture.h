@@ -4,28 +4,29 @@
 #include <string_view>
 
 #include "common/linereader.h"
+#include "common/logs/traffic.h"
 
 namespace netsampler {
 
 // The two byte counters of ppp0 as ifconfig reports them; both -1 when the
 // report held no reading.
 struct TrafficReading {
-    std::int32_t RxBytes = -1;
-    std::int32_t TxBytes = -1;
+    logs::Number RxBytes = -1;
+    logs::Number TxBytes = -1;
 };
 
-// The run of decimal digits at the front of the text as a counter: 0 when
-// empty or above 2147483647.
-std::int32_t CounterValue(std::string_view digits);
+// The run of decimal digits at the front of the text as a counter, whole: 0
+// when empty or above 2^63 - 1.
+logs::Number CounterValue(std::string_view digits);
 
 // The counter whose digits start 9 characters after the label's first
 // character; 0 when the label is missing or no digit stands there.
-std::int32_t CounterAfter(std::string_view line, std::string_view label);
+logs::Number CounterAfter(std::string_view line, std::string_view label);
 
 // Reads the ifconfig report line by line: a failure marker in the first line
 // gives no reading. After the first line, an "RX bytes" line gives both
 // counters; without one, today's "RX packets ... bytes N" and "TX packets
-// ... bytes N" lines give them modulo 2^31 (transmit 0 without its line);
+// ... bytes N" lines give them (transmit 0 without its line);
 // neither gives no reading.
 TrafficReading ReadTrafficReport(common::LineReader& reader);
 

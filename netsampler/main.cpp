@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     common::StartRun(argc, argv, "netsampler", Usage, netsampler::paths::kHome,
                      netsampler::paths::kPanelFiles, netsampler::paths::kLog);
     using namespace netsampler;
-    std::int32_t stamp = common::EpochSeconds();  // marks the start of the run
+    const logs::Number stamp = common::EpochSeconds();  // marks the start of the run
     // Read from the run's own copy: the name in /tmp may be another's.
     common::File capture = common::CaptureCommand(paths::kCommand, paths::kCapture);
     TrafficReading reading = ReadTrafficCapture(capture);

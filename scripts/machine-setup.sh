@@ -26,6 +26,8 @@
 #   panel's systemd units run the schedule, the unit moxbrel-mxexport),
 #   whose root line writes the collector's moxbrel.prom; takes away the link
 #   and the user's folder there that an earlier setup placed;
+# - once, appends a link-down line to a traffic log whose last line's
+#   counters are below 2^31: an older netsampler logged them modulo 2^31;
 # - installs the shipped crontab for the user when the user has none;
 # - last, runs one cycle of the schedule as the user, so the page is there.
 # A failed step is named on standard error, with what to do; past one that
@@ -507,6 +509,19 @@ mend)
     mv -f -T "$tmp" "$f"
     echo "mended $f: it was root'"'"'s, left by a run as root; now it is $USER'"'"'s"
     ;;
+wholecounters)
+    # wholecounters <traffic log> <stamp>: a link-down line after a last line
+    # whose counters an older netsampler may have logged modulo 2^31, so the
+    # first whole counter after it, whole multiples of 2 GiB above, is drawn
+    # as a redial, not as traffic. Only after an ended line of two counters
+    # below 2^31; a line still being written is left alone.
+    log=$1 stamp=$2
+    [ -f "$log" ] && [ ! -L "$log" ] && [ -s "$log" ] && [ -z "$(tail -c 1 "$log")" ] || exit 0
+    tail -n 1 "$log" | awk "{ exit !(NF == 3 && \$1 ~ /^-?[0-9]+\$/ && \$1 < $stamp &&
+        \$2 ~ /^[0-9]+\$/ && \$3 ~ /^[0-9]+\$/ && \$2 < 2147483648 && \$3 < 2147483648) }" || exit 0
+    printf "%s -1 -1\n" "$stamp" >>"$log"
+    echo "appended \"$stamp -1 -1\" to $log: an older netsampler logged the counters before it modulo 2 GiB"
+    ;;
 samples)
     # samples <project folder> <interface>: what the first samples of the cycle
     # say of the machine, where a reading failed.
@@ -790,6 +805,17 @@ if [ "$web_ours" = yes ]; then
     for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
         mend "$web/$f"
     done
+fi
+
+# Counters were logged modulo 2^31 before they were logged whole: the user
+# appends one link-down line to the traffic log once, after this setup's
+# first run, so the jump to the first whole counter is no traffic.
+if ! recorded wholecounters "$project/netst.log"; then
+    if as_user wholecounters "$project/netst.log" "$(date +%s)"; then
+        record wholecounters - "$project/netst.log"
+    else
+        step_failed wholecounters $? "$project/netst.log has no link-down line after its older counters; $again"
+    fi
 fi
 
 # A template kept from before the pictures became PNG shows pictures that

@@ -29,12 +29,15 @@ std::optional<std::int64_t> LineStamp(std::string_view line) {
     return static_cast<std::int64_t>(run.value);
 }
 
-std::int64_t LogAge(const std::string& log, std::int32_t now) {
+std::int64_t LogAge(const std::string& log, std::int64_t now) {
     std::optional<std::string> line = LastEndedLine(log);
     if (!line) return -1;
     std::optional<std::int64_t> stamp = LineStamp(*line);
     if (!stamp) return -1;
-    return std::int64_t{now} - *stamp;
+    // Only a clock far before 1970 could take the age past 64 bits.
+    std::int64_t age;
+    if (__builtin_sub_overflow(now, *stamp, &age)) return -1;
+    return age;
 }
 
 std::string FreshnessOf(std::int64_t net_age, std::int64_t temp_age) {
@@ -42,8 +45,8 @@ std::string FreshnessOf(std::int64_t net_age, std::int64_t temp_age) {
     return fresh(net_age) && fresh(temp_age) ? "fresh" : "stale";
 }
 
-std::string UtcText(std::int32_t moment) {
-    std::time_t t = moment;
+std::string UtcText(std::int64_t moment) {
+    const std::time_t t = moment;
     std::tm tm{};
     char text[64];
     if (::gmtime_r(&t, &tm) == nullptr ||
@@ -64,7 +67,7 @@ std::string NodeName() {
 }
 
 void ProbeFreshness() {
-    const std::int32_t now = common::EpochSeconds();
+    const std::int64_t now = common::EpochSeconds();
     UpdatedText = UtcText(now);
     HostName = NodeName();
     NetAge = LogAge(paths::kNetLog, now);

@@ -26,11 +26,11 @@ std::optional<std::int64_t> LineStamp(std::string_view line);
 // Seconds from the stamp of the log's last ended line to `now`; negative for
 // a stamp in the future; -1 when the log is missing or unreadable, holds no
 // ended line near its end (see LastEndedLine), or that line has no stamp.
-std::int64_t LogAge(const std::string& log, std::int32_t now);
+std::int64_t LogAge(const std::string& log, std::int64_t now);
 // "fresh" when both ages lie within 0 to kFreshSeconds, else "stale".
 std::string FreshnessOf(std::int64_t net_age, std::int64_t temp_age);
 // "YYYY-MM-DD HH:MM:SS UTC".
-std::string UtcText(std::int32_t moment);
+std::string UtcText(std::int64_t moment);
 // The machine's name as uname gives it, kept to one line.
 std::string NodeName();
 

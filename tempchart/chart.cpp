@@ -157,7 +157,7 @@ void WriteTemperatureBitmap(common::Output& out, bitmap::Format format) {
     bitmap::WritePicture(&TempFrame[0][0], kFrameWidth, kFrameHeight, format, out);
 }
 
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now) {
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int64_t now) {
     if (k == 3) ClearTemperatureChart();
     TempColumnSeconds = TempColumnMinutes * 60;
     ColumnTable levels;

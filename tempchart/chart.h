@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kBorderColour = 0x538FCC;
 // (background, hour lines, bands of the columns without data, temperature
 // lines), then each pass draws its curve. After the pass of series 1 the
 // chart is ready for ComposeTemperatureFrame.
-void DrawTemperatureSeries(int k, std::uint32_t colour, std::int32_t now);
+void DrawTemperatureSeries(int k, std::uint32_t colour, std::int64_t now);
 
 void ClearTemperatureChart();
 void SolidGridRow(int row);

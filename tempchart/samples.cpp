@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <vector>
 
 #include "common/file.h"
@@ -28,10 +27,11 @@ void ReadForward(common::File& file, std::size_t slots) {
     common::LineReader log(file);
     bool wrapped = false;
     std::size_t next = 0;
-    Report line;
+    logs::Number stamp;
+    Long3 temps;
     while (!log.AtEnd()) {
-        if (!logs::TakeTemperatureLine(log, line.Stamp, line.Temps) || slots == 0) continue;
-        TemperatureSamples[next] = line;
+        if (!logs::TakeTemperatureLine(log, stamp, temps) || slots == 0) continue;
+        TemperatureSamples[next] = MakeReport(stamp, temps);
         if (++next == slots) {
             next = 0;
             wrapped = true;
@@ -60,19 +60,20 @@ void ReadBackward(common::File& file, std::int64_t size, std::size_t slots, std:
     while (free > 0 && reader.Previous(span)) {
         std::size_t n = 0;
         auto usual_lines = [&](const char* at) {
-            while (at < span.end &&
-                   logs::UsualTemperatureLine(at, found[n].Stamp, found[n].Temps)) {
-                ++n;
+            logs::Number stamp;
+            Long3 temps;
+            // Two digits a reading: each fits a Reading.
+            while (at < span.end && logs::UsualTemperatureLine(at, stamp, temps)) {
+                found[n++] = {stamp,
+                              {static_cast<Reading>(temps[0]), static_cast<Reading>(temps[1]),
+                               static_cast<Reading>(temps[2])}};
                 at += logs::kUsualLength;
             }
             return at;
         };
         // A last line without its end is refused, as in TakeTemperatureLine.
         auto checked_line = [&](const logs::SpanLine& line) {
-            Report& r = found[n];
-            if (line.ended &&
-                logs::CheckTemperatureLine(line.text, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
-                ++n;
+            if (line.ended && CheckReport(line.text, found[n])) ++n;
         };
         logs::SplitSpan(span, usual_lines, checked_line);
         const std::size_t take = std::min(n, free);
@@ -98,6 +99,21 @@ void ReadTemperatureSamples(common::File& file, std::int32_t capacity, std::size
         ReadBackward(file, size, slots, block);
 }
 
+Report MakeReport(logs::Number stamp, const Long3& temps) {
+    auto held = [](logs::Number t) {
+        return static_cast<Reading>(std::clamp<logs::Number>(t, INT16_MIN, INT16_MAX));
+    };
+    return {stamp, {held(temps[0]), held(temps[1]), held(temps[2])}};
+}
+
+bool CheckReport(std::string_view line, Report& report) {
+    logs::Number stamp;
+    Long3 temps;
+    if (!logs::CheckTemperatureLine(line, stamp, temps[0], temps[1], temps[2])) return false;
+    report = MakeReport(stamp, temps);
+    return true;
+}
+
 bool LoadTemperatureLog() {
     if (!common::LogExistsOrSayMissing(paths::kLog)) return false;
     common::File file = common::File::OpenRead(paths::kLog);
@@ -109,12 +125,15 @@ bool LoadTemperatureLog() {
 std::int32_t FindTemperatureSample(std::int64_t t) {
     // An empty table has no first or last sample: nothing is near.
     if (TemperatureSampleCount == 0) return NoSampleNear;
-    const std::int64_t w = TempColumnSeconds;
-    const auto stamp = [](std::int32_t i) -> std::int64_t {
+    const auto w = static_cast<std::uint64_t>(TempColumnSeconds);
+    const auto stamp = [](std::int32_t i) -> logs::Number {
         return TemperatureSamples[static_cast<std::size_t>(i)].Stamp;
     };
-    if (t < stamp(0) - w) return NoSampleNear;
-    if (t > stamp(TemperatureSampleCount - 1) + w) return PastLastSample;
+    // Wide: a stamp and a moment may lie at opposite ends of 64 bits.
+    const auto distance = [&](std::int32_t i) { return logs::Distance(t, stamp(i)); };
+    if (t < stamp(0) && distance(0) > w) return NoSampleNear;
+    const std::int32_t last = TemperatureSampleCount - 1;
+    if (t > stamp(last) && distance(last) > w) return PastLastSample;
 
     std::int32_t lo = 0;
     std::int32_t hi = TemperatureSampleCount - 1;
@@ -125,21 +144,21 @@ std::int32_t FindTemperatureSample(std::int64_t t) {
         else
             lo = mid;
     }
-    std::int32_t chosen = std::abs(t - stamp(lo)) < std::abs(t - stamp(hi)) ? lo : hi;
-    if (std::abs(t - stamp(chosen)) > w) return NoSampleNear;
+    std::int32_t chosen = distance(lo) < distance(hi) ? lo : hi;
+    if (distance(chosen) > w) return NoSampleNear;
     return chosen;
 }
 
-std::int32_t DayStart(std::int32_t now) {
+logs::Number DayStart(logs::Number now) {
     return now - now % 86400;
 }
 
-std::int32_t TemperatureLevel(std::int32_t temp) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{temp} - 20, 0, 65) * 3);
+std::int32_t TemperatureLevel(logs::Number temp) {
+    return static_cast<std::int32_t>(std::clamp<logs::Number>(temp, 20, 85) * 3 - 60);
 }
 
-void ComputeColumnLevels(int k, std::int32_t now, ColumnTable& levels, ColumnTable& lookups) {
-    const std::int64_t day_start = DayStart(now);
+void ComputeColumnLevels(int k, logs::Number now, ColumnTable& levels, ColumnTable& lookups) {
+    const logs::Number day_start = DayStart(now);
     for (std::int32_t c = 0; c < kChartColumns; ++c) {
         std::size_t at = static_cast<std::size_t>(c);
         std::int32_t i = FindTemperatureSample(day_start + std::int64_t{c} * TempColumnSeconds);

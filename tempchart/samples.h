@@ -15,12 +15,23 @@ namespace tempchart {
 // CPU, M/B and temp3 readings, which the chart draws as series 1, 2 and 3.
 using logs::Long3;
 
+// A sample as the table keeps it. The chart draws 20 to 85 degrees, so a
+// reading is held to 16 bits (one beyond them taken to the nearest end),
+// which keeps a sample at 16 bytes, as many as the table had with 32-bit
+// stamps.
+using Reading = std::int16_t;
 struct Report {
-    std::int32_t Stamp;
-    Long3 Temps;
+    logs::Number Stamp;
+    std::array<Reading, 3> Temps;
 
     friend bool operator==(const Report&, const Report&) = default;
 };
+
+// A sample of a line's values, its readings held to 16 bits.
+Report MakeReport(logs::Number stamp, const Long3& temps);
+
+// The line as the table keeps it, when CheckTemperatureLine accepts it.
+bool CheckReport(std::string_view line, Report& report);
 
 inline constexpr std::int32_t kSampleCapacity = 20000;
 
@@ -58,13 +69,13 @@ bool LoadTemperatureLog();
 std::int32_t FindTemperatureSample(std::int64_t t);
 
 // 00:00 UTC of the day of `now`.
-std::int32_t DayStart(std::int32_t now);
+logs::Number DayStart(logs::Number now);
 
 // The chart level of a temperature: 20..85 degrees as 0..195, three a degree.
-std::int32_t TemperatureLevel(std::int32_t temp);
+std::int32_t TemperatureLevel(logs::Number temp);
 
 // The level of series k (1..3) in every column of the day of `now`, -1 where
 // the column has no sample; `lookups` gets each column's lookup result.
-void ComputeColumnLevels(int k, std::int32_t now, ColumnTable& levels, ColumnTable& lookups);
+void ComputeColumnLevels(int k, logs::Number now, ColumnTable& levels, ColumnTable& lookups);
 
 }  // namespace tempchart

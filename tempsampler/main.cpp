@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         common::CaptureCommand(common::ShellWord(paths::kSensors), paths::kReport);
     Long3 temps = ReadSensors(report);
     // Taken only now, so the stamp says when the report was complete.
-    std::int32_t stamp = common::EpochSeconds();
+    const logs::Number stamp = common::EpochSeconds();
     common::AppendLogLine(paths::kLog, logs::TemperatureLogLine(stamp, temps));
     return 0;
 }

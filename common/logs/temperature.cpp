@@ -1,13 +1,17 @@
 #include "common/logs/temperature.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "common/digits.h"
 
 namespace logs {
 namespace {
 
-bool CheckFields(std::string_view line, bool failed_readings, std::int32_t (&value)[4]) {
+constexpr auto kNumberMost = static_cast<std::uint64_t>(std::numeric_limits<Number>::max());
+
+bool CheckFields(std::string_view line, bool failed_readings, Number (&value)[4]) {
     for (int field = 0; field < 4; ++field) {
         // The fourth field is the rest of the line, blanks before it allowed.
         if (field == 3) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
@@ -16,9 +20,9 @@ bool CheckFields(std::string_view line, bool failed_readings, std::int32_t (&val
             value[field] = -1;
             line.remove_prefix(2);
         } else {
-            common::DigitRun run = common::ReadDigits(line, INT32_MAX);
+            common::DigitRun run = common::ReadDigits(line, kNumberMost);
             if (run.length == 0 || run.over) return false;
-            value[field] = static_cast<std::int32_t>(run.value);
+            value[field] = static_cast<Number>(run.value);
             line.remove_prefix(run.length);
         }
         // One blank after each of the first three numbers, nothing after the
@@ -31,9 +35,9 @@ bool CheckFields(std::string_view line, bool failed_readings, std::int32_t (&val
     return line.empty();
 }
 
-bool Check(std::string_view line, bool failed_readings, std::int32_t& stamp, std::int32_t& t1,
-           std::int32_t& t2, std::int32_t& t3) {
-    std::int32_t value[4];
+bool Check(std::string_view line, bool failed_readings, Number& stamp, Number& t1,
+           Number& t2, Number& t3) {
+    Number value[4];
     if (!CheckFields(line, failed_readings, value)) return false;
     stamp = value[0];
     t1 = value[1];
@@ -44,13 +48,13 @@ bool Check(std::string_view line, bool failed_readings, std::int32_t& stamp, std
 
 }  // namespace
 
-bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3) {
+bool CheckTemperatureLine(std::string_view line, Number& stamp, Number& t1,
+                          Number& t2, Number& t3) {
     return Check(line, false, stamp, t1, t2, t3);
 }
 
-bool CheckLoggedTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                                std::int32_t& t2, std::int32_t& t3) {
+bool CheckLoggedTemperatureLine(std::string_view line, Number& stamp, Number& t1,
+                                Number& t2, Number& t3) {
     return Check(line, true, stamp, t1, t2, t3);
 }
 
@@ -59,9 +63,9 @@ std::string TemperatureLogLine(Number stamp, const Long3& temps) {
            ' ' + std::to_string(temps[2]);
 }
 
-bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3) {
-    std::int32_t s;
+bool ParseTemperatureLine(common::LineReader& log, Number& stamp, Number& t1,
+                          Number& t2, Number& t3) {
+    Number s;
     Long3 temps;
     if (!TakeTemperatureLine(log, s, temps)) return false;
     stamp = s;

@@ -25,17 +25,16 @@ using Long3 = std::array<Number, 3>;
 std::string TemperatureLogLine(Number stamp, const Long3& temps);
 
 // Checks one log line: exactly four unsigned decimal numbers of at most
-// 2147483647, one blank after each of the first two, one or more after the
+// 2^63 - 1 (any number of leading zeros), one blank after each of the first two, one or more after the
 // third. The plain reference of the quick parser; the outputs are set only
 // when the line is accepted.
-bool CheckTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3);
+bool CheckTemperatureLine(std::string_view line, Number& stamp, Number& t1, Number& t2, Number& t3);
 
 // The same rules, except that each of the three readings may also be -1,
 // what tempsampler logs for a reading it could not take. The chart drops
 // such a line whole; the exporter keeps the other readings of it.
-bool CheckLoggedTemperatureLine(std::string_view line, std::int32_t& stamp, std::int32_t& t1,
-                                std::int32_t& t2, std::int32_t& t3);
+bool CheckLoggedTemperatureLine(std::string_view line, Number& stamp, Number& t1, Number& t2,
+                                Number& t3);
 
 // The usual line, as tempsampler writes it until the year 2286 while every
 // reading has two digits: "SSSSSSSSSS TT TT TT" and LF, 20 bytes, read as
@@ -50,7 +49,7 @@ inline constexpr std::size_t kUsualWindow = 24;
 // same values pass here. Three shape tests and three conversions a line,
 // where a field-by-field walk branches on every byte. Performance-critical:
 // run `bench/run.sh tempchart` before changing it.
-inline bool UsualTemperatureLine(const char* p, std::int32_t& stamp, Long3& temps) {
+inline bool UsualTemperatureLine(const char* p, Number& stamp, Long3& temps) {
     namespace words = common::words;
     // Bytes 0-7, 8-15 ("SS TT TT") and 16-19 (" TT" LF), first byte lowest.
     constexpr std::uint64_t kDigitsAt0 = 0x30 * words::kEach;
@@ -67,12 +66,10 @@ inline bool UsualTemperatureLine(const char* p, std::int32_t& stamp, Long3& temp
         !words::MatchesShape(words::Load8(p + 16) & 0xFFFFFFFF, kShapeAt16, kSpreadAt16, d16))
         return false;
     const std::uint64_t pairs8 = words::PairValues(d8);
-    const std::uint64_t value = words::DigitsValue(d0, 8) * 100 + (pairs8 & 0xFF);
-    if (value > INT32_MAX) return false;
-    stamp = static_cast<std::int32_t>(value);
-    temps = {static_cast<std::int32_t>((pairs8 >> 24) & 0xFF),
-             static_cast<std::int32_t>((pairs8 >> 48) & 0xFF),
-             static_cast<std::int32_t>((words::PairValues(d16) >> 8) & 0xFF)};
+    // Ten digits always fit a Number.
+    stamp = static_cast<Number>(words::DigitsValue(d0, 8) * 100 + (pairs8 & 0xFF));
+    temps = {static_cast<Number>((pairs8 >> 24) & 0xFF), static_cast<Number>((pairs8 >> 48) & 0xFF),
+             static_cast<Number>((words::PairValues(d16) >> 8) & 0xFF)};
     return true;
 }
 
@@ -81,7 +78,7 @@ inline bool UsualTemperatureLine(const char* p, std::int32_t& stamp, Long3& temp
 // refused: it may be a write cut short. Kept inline in the chart's loader:
 // as a call, every line's four values go through memory. Performance-
 // critical: run `bench/run.sh tempchart` before changing it.
-[[gnu::always_inline]] inline bool TakeTemperatureLine(common::LineReader& log, std::int32_t& stamp,
+[[gnu::always_inline]] inline bool TakeTemperatureLine(common::LineReader& log, Number& stamp,
                                                        Long3& temps) {
     if (log.Ensure(kUsualWindow) && UsualTemperatureLine(log.Cursor(), stamp, temps)) {
         log.Skip(kUsualLength);
@@ -95,7 +92,6 @@ inline bool UsualTemperatureLine(const char* p, std::int32_t& stamp, Long3& temp
 }
 
 // TakeTemperatureLine as a call, into four values.
-bool ParseTemperatureLine(common::LineReader& log, std::int32_t& stamp, std::int32_t& t1,
-                          std::int32_t& t2, std::int32_t& t3);
+bool ParseTemperatureLine(common::LineReader& log, Number& stamp, Number& t1, Number& t2, Number& t3);
 
 }  // namespace logs

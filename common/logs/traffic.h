@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,10 @@
 // run that found no reading), read by netchart, mxexport and the page's ages.
 namespace logs {
 
-// A stamp or counter of a log line. Every field of a log is read and written
-// as this, in one place.
-using Number = std::int32_t;
+// A stamp or counter of a log line, -2^63 to 2^63 - 1: stamps past 2038 and
+// a link's 64-bit byte counters whole. Every field of a log is read and
+// written as this, in one place.
+using Number = std::int64_t;
 
 struct TrafficSample {
     Number Stamp;
@@ -20,6 +22,21 @@ struct TrafficSample {
 
     friend bool operator==(const TrafficSample&, const TrafficSample&) = default;
 };
+
+// How far apart two Numbers lie, which may be past 2^63 - 1 (a stamp and
+// a moment at opposite ends of the range): unsigned, so nothing wraps.
+constexpr std::uint64_t Distance(Number a, Number b) {
+    return a < b ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
+                 : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+}
+
+// now - before, taken to the nearest Number where it lies beyond them: a
+// difference that large is beyond every cap, or below 1, either way.
+constexpr Number Difference(Number now, Number before) {
+    Number difference;
+    if (!__builtin_sub_overflow(now, before, &difference)) return difference;
+    return now < before ? std::numeric_limits<Number>::min() : std::numeric_limits<Number>::max();
+}
 
 // '-'? digit+ at the front of `text`, within what a Number holds; the digits
 // taken are removed from `text`. False, leaving `out` alone, for anything

@@ -48,7 +48,6 @@ void PlainLineParser::Guess(const int lengths[3]) {
         // A separator must leave exactly 0; 0x7F lifts anything else.
         xors[at] = f < 2 ? ' ' : '\n';
         adds[at] = 0x7F;
-        if (f > 0) long_counter_at_[f - 1] = lengths[f] == 10 ? at - 10 : 0;
         ++at;
     }
     std::memcpy(xor_, xors, sizeof xor_);
@@ -59,10 +58,9 @@ void PlainLineParser::Guess(const int lengths[3]) {
     if (lengths[0] != 10) add_[0] = (add_[0] & ~std::uint64_t{0xFF}) | 0x80;
     size_ = static_cast<std::size_t>(at);
     fifth_word_ = at > 32;
-    rare_ = fifth_word_ || long_counter_at_[0] != 0 || long_counter_at_[1] != 0;
 }
 
-std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
+std::size_t PlainLineParser::ParseWalking(const char* p, Number& stamp) {
     std::uint64_t values[3];
     int lengths[3];
     const char* at = p;
@@ -77,7 +75,6 @@ std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
         int n = DigitCount(at);
         if (n == 0 || n > 10 || at[n] != end) return 0;
         values[f] = NumberValue(at, n);
-        if (values[f] > INT32_MAX) return 0;
         lengths[f] = n;
         at += n + 1;
     }
@@ -85,7 +82,7 @@ std::size_t PlainLineParser::ParseWalking(const char* p, std::int32_t& stamp) {
     // another length or for a byte past its end, and the masks stand.
     if (lengths[0] != length_[0] || lengths[1] != length_[1] || lengths[2] != length_[2])
         Guess(lengths);
-    stamp = static_cast<std::int32_t>(values[0]);
+    stamp = static_cast<Number>(values[0]);
     return static_cast<std::size_t>(at - p);
 }
 

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "common/digits.h"
+#include "common/logs/traffic.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -18,7 +20,8 @@ inline constexpr std::size_t kPlainWindow = 48;
 
 // The quick form of ParseTrafficLine for the lines a sampler writes: three
 // unsigned numbers of one to ten digits (or -1 for a counter), single spaces,
-// LF. It guesses that a
+// LF; ten digits always fit a Number, so no value is refused. Longer fields
+// (a counter past 9,999,999,999) go to ParseTrafficLine. It guesses that a
 // line has the field lengths of the one before, which holds for nearly every
 // line of a log, and checks the guess eight bytes at a time against masks
 // made once for those lengths, with no walk from field to field. Only a guess
@@ -46,16 +49,19 @@ class PlainLineParser {
     // included, with the line's stamp in `stamp`, or 0 when the line has any
     // other form (ParseTrafficLine then judges it), leaving `stamp` alone.
     // Inline, as the loop over a log's lines spends most of its time here.
-    std::size_t Parse(const char* p, std::int32_t& stamp);
+    std::size_t Parse(const char* p, Number& stamp);
 
     // Plain lines of the current guess one after another from `p`, each
     // starting before `end`, at most `most` of them: their stamps go to
     // `stamps`, and the count comes back (each takes Size() bytes). It stops
     // at the first line Parse would not take as it stands, which Parse then
-    // judges; it never changes the guess. The loop over a log's lines spends
-    // most of its time here.
+    // judges, and at a stamp that `Stamp` may not hold (for a compact
+    // table's 32 bits unsigned, any of the last 1,000 below 2^32 and those
+    // past it); it never changes the guess. The loop over a log's lines
+    // spends most of its time here.
     // Performance-critical: run `bench/run.sh netchart` before changing it.
-    std::size_t ParseRun(const char* p, const char* end, std::int32_t* stamps, std::size_t most);
+    template <class Stamp>
+    std::size_t ParseRun(const char* p, const char* end, Stamp* stamps, std::size_t most);
 
     // The bytes of a line of the current guess, LF included.
     std::size_t Size() const { return size_; }
@@ -64,39 +70,27 @@ class PlainLineParser {
     static constexpr int kWords = 5;  // the longest plain line is 33 bytes
     static constexpr std::uint64_t kHigh = 0x80 * common::words::kEach;
 
-    // Ten digits at p stand for more than 2^31 - 1. Digits compare as their
-    // numbers do, the first one most significant: as a byte-swapped word.
-    static bool PastInt32(const char* p) {
-        constexpr std::uint64_t kHead = 0x3231343734383336;  // "21474836"
-        std::uint64_t head = __builtin_bswap64(common::words::Load8(p));
-        if (head != kHead) return head > kHead;
-        return p[8] > '4' || (p[8] == '4' && p[9] > '7');
-    }
-
-    std::size_t ParseWalking(const char* p, std::int32_t& stamp);
-    bool HeadValue(std::uint64_t head);
+    std::size_t ParseWalking(const char* p, Number& stamp);
+    bool HeadValue(std::uint64_t head, std::uint64_t most);
     void Guess(const int lengths[3]);
 
     std::uint64_t xor_[kWords];  // takes the expected bytes to 0 (digits to 0-9)
     std::uint64_t add_[kWords];  // lifts any byte above its limit into bit 7
-    // Where a ten-digit counter starts; 0 for a shorter one, which always
-    // fits.
-    std::ptrdiff_t long_counter_at_[2];
     // Consecutive stamps nearly always share their first seven digits: the
     // digit values of those (in the upper seven bytes) and their part of the
     // stamp, last worked out. All zeros are their own value.
     std::uint64_t head_digits_ = 0;
     std::uint64_t head_value_ = 0;
     // The same head, kept by ParseRun only when no three last digits can
-    // take the stamp past 2^31 - 1 (so its lines need no test); ~0 for none.
+    // take the stamp past 2^32 - 1, what every table holds (so its lines
+    // need no test); ~0 for none.
     std::uint64_t safe_head_ = ~std::uint64_t{0};
     std::size_t size_;  // of the whole line, LF included
     bool fifth_word_;   // only a line of three ten-digit numbers reaches it
-    bool rare_;         // the fifth word or a ten-digit counter to check
     int length_[3];
 };
 
-inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
+inline std::size_t PlainLineParser::Parse(const char* p, Number& stamp) {
     if constexpr (std::endian::native != std::endian::little) return 0;
     // A bad byte sets bit 7 either of its sum or, when the sum wraps, of the
     // byte itself; a carry can only come from a bad byte. Bytes past the line
@@ -113,12 +107,8 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
     check(1);
     check(2);
     check(3);
-    if (rare_) [[unlikely]] {
-        if (fifth_word_) check(4);
-        // A ten-digit counter past 2^31 - 1 goes to the walk, which refuses it.
-        for (std::ptrdiff_t at : long_counter_at_)
-            if (at != 0 && PastInt32(p + at)) bad |= kHigh;
-    }
+    if (fifth_word_) [[unlikely]]
+        check(4);
     if ((bad & kHigh) != 0) return ParseWalking(p, stamp);
     // The stamp fills the first word and two bytes of the second, already
     // turned into digit values by the check.
@@ -128,31 +118,32 @@ inline std::size_t PlainLineParser::Parse(const char* p, std::int32_t& stamp) {
         head_value_ = common::words::DigitsValue(head, 8) * 1000;
         safe_head_ = ~std::uint64_t{0};
     }
-    std::uint64_t value =
-        head_value_ + (u[0] >> 56) * 100 + (u[1] & 0xFF) * 10 + ((u[1] >> 8) & 0xFF);
-    if (value > INT32_MAX) return 0;
-    stamp = static_cast<std::int32_t>(value);
+    stamp = static_cast<Number>(head_value_ + (u[0] >> 56) * 100 + (u[1] & 0xFF) * 10 +
+                                ((u[1] >> 8) & 0xFF));
     if (size_ == 0) __builtin_unreachable();  // spares the caller its test
     return size_;
 }
 
-inline bool PlainLineParser::HeadValue(std::uint64_t head) {
+inline bool PlainLineParser::HeadValue(std::uint64_t head, std::uint64_t most) {
     if (head != head_digits_) {
         head_digits_ = head;
         head_value_ = common::words::DigitsValue(head, 8) * 1000;
         // The safe head, if any, was the old one: its value is gone now.
         safe_head_ = ~std::uint64_t{0};
     }
-    if (head_value_ + 999 > INT32_MAX) return false;
-    safe_head_ = head;
-    return true;
+    constexpr auto kCompactMost = std::uint64_t{UINT32_MAX};
+    const bool compact = head_value_ + 999 <= kCompactMost;
+    if (compact) safe_head_ = head;
+    return compact || head_value_ + 999 <= most;
 }
 
-inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std::int32_t* stamps,
+template <class Stamp>
+inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, Stamp* stamps,
                                              std::size_t most) {
     if constexpr (std::endian::native != std::endian::little) return 0;
-    // The fifth word and the long counters are left to Parse.
-    if (rare_ || most == 0 || p >= end) return 0;
+    constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<Stamp>::max());
+    // The fifth word is left to Parse.
+    if (fifth_word_ || most == 0 || p >= end) return 0;
     const std::size_t size = size_;
     const char* const stop =
         static_cast<std::size_t>(end - p) > (most - 1) * size ? p + (most - 1) * size + 1 : end;
@@ -197,11 +188,11 @@ inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, std
 #endif
         const std::uint64_t head = w0 << 8;
         if (head != safe_head_) [[unlikely]] {
-            if (!HeadValue(head)) break;
+            if (!HeadValue(head, kMost)) break;
             head_value = head_value_;
         }
         // The last two digits, d8 + 256 d9, by table.
-        *stamps = static_cast<std::int32_t>(head_value + (w0 >> 56) * 100 + kLastTwo[w1]);
+        *stamps = static_cast<Stamp>(head_value + (w0 >> 56) * 100 + kLastTwo[w1]);
     }
     return static_cast<std::size_t>(p - first) / size;
 }

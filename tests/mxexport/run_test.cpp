@@ -128,8 +128,8 @@ TEST_F(MxexportRun, AParameterNotUnderstoodEndsWithStatus2AndLeavesTheFile) {
         {{"--since", "100"}, "Option --since goes with --openmetrics.\n"},
         {{"--openmetrics", "--since", "1e9"},
          "Option --since needs a stamp in epoch seconds, not \"1e9\".\n"},
-        {{"--openmetrics", "--since", "2147483648"},
-         "Option --since needs a stamp in epoch seconds, not \"2147483648\".\n"},
+        {{"--openmetrics", "--since", "9223372036854775808"},
+         "Option --since needs a stamp in epoch seconds, not \"9223372036854775808\".\n"},
         {{"--openmetrics", "--since"}, "Option --since needs a stamp in epoch seconds after it.\n"},
         {{"--openmetrics", "--openmetrics"}, "Option --openmetrics is given twice.\n"},
     };

@@ -13,16 +13,17 @@ namespace {
 using namespace netchart;
 
 struct LimitCase {
-    std::int32_t count, cap, limited;
+    std::int64_t count, cap, limited;
 };
 
 TEST(LimitTraffic, CapsAndCountsStillOrFallingCountersAsOneByte) {
     const LimitCase cases[] = {
         {5, 10, 5}, {10, 10, 10},   {11, 10, 10}, {1, 10, 1},
         {0, 10, 1}, {-4900, 10, 1}, {-1, 10, 1},  {2147483647, 60000000, 60000000},
+        {INT64_MAX, 60000000, 60000000}, {INT64_MIN, 60000000, 1}, {4294967296, 900000000, 900000000},
     };
     for (const LimitCase& c : cases) {
-        std::int32_t v = c.count;
+        std::int64_t v = c.count;
         LimitTraffic(v, c.cap);
         EXPECT_EQ(v, c.limited) << c.count << " capped at " << c.cap;
     }
@@ -179,14 +180,18 @@ TEST_F(CountingColumns, TheFirstColumnAfterAStretchWithoutSamplesCountsNothing) 
 
 struct ExtremeCountCase {
     int minutes;
-    std::int32_t rx_before, tx_before, rx_now, tx_now;
-    std::int32_t receive, transmit;  // what the column counts
+    std::int64_t rx_before, tx_before, rx_now, tx_now;
+    std::int64_t receive, transmit;  // what the column counts
 };
 
-// Accepted counters at the ends of 32 bits: a difference beyond 32 bits is
-// counted in 64 and capped as any other (a fall counts 1 byte). -5 and the
-// rest are no failed reading: only -1 marks one.
-TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
+// Accepted counters at the ends of 32 and of 64 bits: a difference beyond
+// 64 bits is taken to the nearest end and capped as any other (a fall counts
+// 1 byte); a cap beyond 32 bits (36-minute columns) holds. -5 and the rest
+// are no failed reading: only -1 marks one.
+TEST_F(CountingColumns, CountersAtTheEndsOf32And64BitsAreCapped) {
+    constexpr std::int64_t kMax64 = INT64_MAX;
+    constexpr std::int64_t kMin64 = INT64_MIN;
+    constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
     constexpr std::int32_t kMax = 2147483647;
     constexpr std::int32_t kMin = -2147483647 - 1;
     const ExtremeCountCase cases[] = {
@@ -194,6 +199,11 @@ TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
         {1, kMax, kMax, kMin, kMin, 1, 1},  {1, 0, kMin, 5000, 0, 5000, 7'680'000},
         {1, kMin, 0, kMin + 7, 0, 7, 1},    {15, kMin, kMin, kMax, kMax, 900'000'000, 115'200'000},
         {15, kMax, 0, kMin, 0, 1, 1},
+        {1, kMin64, kMin64, kMax64, kMax64, 60'000'000, 7'680'000},
+        {1, kMax64, kMax64, kMin64, kMin64, 1, 1},
+        {1, kMax64 - 5000, 0, kMax64, kMax64, 5000, 7'680'000},
+        {1, k2To32, k2To32 * 4, k2To32 + 5000, k2To32 * 4 + 700, 5000, 700},
+        {36, 0, 0, 3'000'000'000, 10'000'000'000, 2'160'000'000, 276'480'000},
     };
     for (const ExtremeCountCase& c : cases) {
         const std::int32_t s = c.minutes * 60;
@@ -209,15 +219,15 @@ TEST_F(CountingColumns, CountersAtTheEndsOf32BitsAreCapped) {
     }
 }
 
-// What is still held to 32 bits: the column width and the caps, which no
-// log line changes; past them the run ends (EOVERFLOW).
-TEST_F(CountingColumns, AWidthOrCapBeyond32BitsEndsTheRun) {
+// What is still held to 32 bits: the column width, which no log line
+// changes; past it the run ends (EOVERFLOW). A cap past 32 bits holds.
+TEST_F(CountingColumns, AWidthBeyond32BitsEndsTheRunACapBeyondThemHolds) {
     chart_state::UseSamples(Steady(-1, 599, 6000, 600));
     EXPECT_EXIT(SetTrafficColumnMinutes(35'791'395),  // 2,147,483,700 seconds
                 ::testing::ExitedWithCode(EOVERFLOW), "");
     SetTrafficColumnMinutes(36);  // 2,160 seconds of 1,000,000 bytes
     EXPECT_EQ(TrafficColumnSeconds, 2160);
-    EXPECT_EXIT(CountTrafficColumns(kNow), ::testing::ExitedWithCode(EOVERFLOW), "");
+    CountTrafficColumns(kNow);
     SetTrafficColumnMinutes(15);
     CountTrafficColumns(kNow);
     EXPECT_EQ(TrafficColumnSeconds, 900);

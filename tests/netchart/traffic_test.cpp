@@ -38,6 +38,21 @@ const LineCase kLines[] = {
     {"100 52      40", true, {100, 52, 40}},
     {"2147483647 2147483647 2147483647", true, {2147483647, 2147483647, 2147483647}},
     {"-2147483648 0 0", true, {-2147483648, 0, 0}},
+    // Past 32 bits, up to the 64-bit edges, any leading zeros, -0.
+    {"2147483648 52 40", true, {2147483648, 52, 40}},
+    {"100 52 2147483648", true, {100, 52, 2147483648}},
+    {"-2147483649 52 40", true, {-2147483649, 52, 40}},
+    {"4294967296 4294967296 4294967295", true, {4294967296, 4294967296, 4294967295}},
+    {"2208988800 9999999999 10000000000", true, {2208988800, 9999999999, 10000000000}},
+    {"9223372036854775807 9223372036854775807 9223372036854775807",
+     true,
+     {INT64_MAX, INT64_MAX, INT64_MAX}},
+    {"-9223372036854775808 -9223372036854775808 -9223372036854775808",
+     true,
+     {INT64_MIN, INT64_MIN, INT64_MIN}},
+    {"0009223372036854775807 -0009223372036854775808 -0", true, {INT64_MAX, INT64_MIN, 0}},
+    {"-0 -0 -0", true, {0, 0, 0}},
+    {"100 52 00000000000000000000009223372036854775807", true, {100, 52, INT64_MAX}},
     {"007 0008 09", true, {7, 8, 9}},
     {"1 2 00000000000000000000000000000000000003", true, {1, 2, 3}},
     {" 100 52 40", false, {}},
@@ -50,10 +65,16 @@ const LineCase kLines[] = {
     {"100 52 40 7", false, {}},
     {"+100 52 40", false, {}},
     {"100 +52 40", false, {}},
-    {"2147483648 52 40", false, {}},
-    {"100 52 2147483648", false, {}},
-    {"-2147483649 52 40", false, {}},
+    // Past 64 bits: 2^63, 2^63 + 1 below zero, 2^64, twenty digits.
+    {"9223372036854775808 52 40", false, {}},
+    {"100 52 9223372036854775808", false, {}},
+    {"100 -9223372036854775809 40", false, {}},
+    {"-9223372036854775809 52 40", false, {}},
+    {"18446744073709551616 52 40", false, {}},
+    {"100 18446744073709551616 40", false, {}},
+    {"100 52 -18446744073709551616", false, {}},
     {"100 99999999999999999999 40", false, {}},
+    {"00000000000000000000018446744073709551615 52 40", false, {}},
     {"5-2 52 40", false, {}},
     {"100 52 4-0", false, {}},
     {"100 52 -", false, {}},
@@ -141,9 +162,38 @@ std::string SamplerLine(std::mt19937& random) {
     return line;
 }
 
+// Near the edges of 32 bits, signed and unsigned, and of 64 bits; stamps of
+// ten digits all the way up, counters of any length to twenty digits.
+std::string WideLine(std::mt19937& random) {
+    static const char* const kEdges[] = {"2147483647", "2147483648", "4294967295", "4294967296",
+                                         "9999999999", "9223372036854775807",
+                                         "9223372036854775808", "18446744073709551616"};
+    auto edge = [&] { return std::string(kEdges[random() % std::size(kEdges)]); };
+    auto near = [&](std::uint64_t at) { return std::to_string(at - 500 + random() % 1000); };
+    std::string stamp;
+    switch (random() % 5) {
+        case 0: stamp = near(std::uint64_t{1} << 31); break;
+        case 1: stamp = near(std::uint64_t{1} << 32); break;
+        case 2: stamp = near(9'999'999'000); break;
+        case 3: stamp = edge(); break;
+        default: stamp = std::to_string(2'208'988'800 + random() % 100'000'000); break;
+    }
+    auto counter = [&] {
+        switch (random() % 4) {
+            case 0: return edge();
+            case 1: return RandomNumber(random, 20);
+            default: return RandomNumber(random, 10);
+        }
+    };
+    std::string line = stamp + ' ' + counter() + ' ' + counter();
+    Mutate(random, line);
+    return line;
+}
+
 // Runs of lines with the same field lengths test the guessed masks, lines of
 // other lengths the walk; every verdict must be that of ParseTrafficLine. The
-// bytes after a line are those of the next, or of `tail`.
+// bytes after a line are those of the next, or of `tail`. A run into the
+// compact table stops at a stamp beyond 32 bits unsigned.
 int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(std::mt19937&),
                                  std::string previous, const std::string& tail) {
     logs::PlainLineParser parser;
@@ -162,14 +212,24 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
 
         // A run takes a line only in the form guessed already (before Parse
         // guesses again), and then exactly as Parse does.
-        std::int32_t run_stamp = 0;
-        const std::size_t run =
-            parser.ParseRun(buffer.data(), buffer.data() + line.size() + 1, &run_stamp, 1);
-        std::int32_t quick = 0;
+        const char* const line_end = buffer.data() + line.size() + 1;
+        std::uint32_t compact_stamp = 0;
+        const std::size_t compact_run = parser.ParseRun(buffer.data(), line_end, &compact_stamp, 1);
+        logs::Number run_stamp = 0;
+        const std::size_t run = parser.ParseRun(buffer.data(), line_end, &run_stamp, 1);
+        logs::Number quick = 0;
         TrafficSample full{};
         std::size_t taken = parser.Parse(buffer.data(), quick);
         bool accepted = netchart::ParseTrafficLine(line, full);
         bool plain = PlainForm(line) && buffer[line.size()] == '\n' && accepted;
+        if (compact_run > 0) {
+            EXPECT_EQ(run, 1u) << '"' << line << '"';
+            EXPECT_EQ(logs::Number{compact_stamp}, full.Stamp) << '"' << line << '"';
+            if (run != 1 || compact_stamp != full.Stamp) return plain_taken;
+        } else if (run > 0) {
+            // The compact run leaves the last thousand below 2^32 to Parse too.
+            EXPECT_GT(full.Stamp, logs::Number{UINT32_MAX} - 1000) << '"' << line << '"';
+        }
         if (run > 0) {
             EXPECT_EQ(run * parser.Size(), taken) << '"' << line << '"';
             EXPECT_EQ(run_stamp, full.Stamp) << '"' << line << '"';
@@ -186,31 +246,36 @@ int CheckAgainstTheFullLineCheck(std::mt19937& random, std::string (*make_line)(
     return plain_taken;
 }
 
-// A run that meets a stamp whose first digits may pass 2^31 - 1 leaves it
-// to Parse; the next run of the old first digits must not take that
-// stamp's value for theirs.
-TEST(PlainLineParser, ARunAfterAStampNear2To31KeepsTheValueOfItsOwnDigits) {
+// A run into the compact table that meets a stamp whose first digits may
+// pass 2^32 - 1 leaves it to Parse; the next run of the old first digits
+// must not take that stamp's value for theirs.
+TEST(PlainLineParser, ARunAfterAStampNear2To32KeepsTheValueOfItsOwnDigits) {
     auto buffer = [](std::string line) {
         line += '\n';
         line.resize(line.size() + logs::kPlainWindow, '7');
         return line;
     };
-    const std::string usual = buffer("2095601310 4 7157848");
-    const std::string high = buffer("2147483610 4 7157848");
+    const std::string usual = buffer("4195601310 4 7157848");
+    const std::string high = buffer("4294967210 4 7157848");
     const char* usual_end = usual.data() + usual.find('\n') + 1;
     logs::PlainLineParser parser;
-    std::int32_t stamp = 0;
+    logs::Number stamp = 0;
     ASSERT_GT(parser.Parse(usual.data(), stamp), 0u);  // guesses the form
-    std::int32_t run_stamp = 0;
+    std::uint32_t run_stamp = 0;
     ASSERT_EQ(parser.ParseRun(usual.data(), usual_end, &run_stamp, 1), 1u);
-    EXPECT_EQ(run_stamp, 2095601310);
-    parser.ParseRun(high.data(), high.data() + high.find('\n') + 1, &run_stamp, 1);
+    EXPECT_EQ(run_stamp, 4195601310u);
+    EXPECT_EQ(parser.ParseRun(high.data(), high.data() + high.find('\n') + 1, &run_stamp, 1), 0u);
+    logs::Number wide_stamp = 0;
+    EXPECT_EQ(parser.ParseRun(high.data(), high.data() + high.find('\n') + 1, &wide_stamp, 1), 1u);
+    EXPECT_EQ(wide_stamp, 4294967210);
     run_stamp = 0;
     if (parser.ParseRun(usual.data(), usual_end, &run_stamp, 1) == 1) {
-        EXPECT_EQ(run_stamp, 2095601310);
+        EXPECT_EQ(run_stamp, 4195601310u);
     }
     EXPECT_GT(parser.Parse(usual.data(), stamp), 0u);
-    EXPECT_EQ(stamp, 2095601310);
+    EXPECT_EQ(stamp, 4195601310);
+    EXPECT_GT(parser.Parse(high.data(), stamp), 0u);
+    EXPECT_EQ(stamp, 4294967210);
 }
 
 TEST(PlainLineParser, AgreesWithTheFullLineCheck) {
@@ -226,6 +291,12 @@ TEST(PlainLineParser, AgreesWithTheFullLineCheckOnSamplerLines) {
     // A line's end followed by bytes that are no text.
     EXPECT_GT(CheckAgainstTheFullLineCheck(random, SamplerLine, previous, "\xFF\x80\xB9 \x8A"),
               50000);
+}
+
+TEST(PlainLineParser, AgreesWithTheFullLineCheckAtThe32And64BitEdges) {
+    std::mt19937 random(20400101);
+    EXPECT_GT(CheckAgainstTheFullLineCheck(random, WideLine, "2208988800 123456789 12345678", ""),
+              20000);
 }
 
 std::vector<TrafficSample> Load(const std::string& content, std::int32_t capacity) {
@@ -287,7 +358,7 @@ TEST(ReadTrafficSamples, ARefusedLastLineLeavesTheKeptSamplesAlone) {
         "1797940800 123456 1",        // torn in its last field, which still parses
         "1797940800 123456\n",        // two fields
         "1797940800 123456 -\n",      // a third field without digits
-        "1797940800 5 2147483648\n",  // a counter past 32 bits, on the walk
+        "1797940800 5 9223372036854775808\n",  // a counter past 64 bits, on the walk
         "1797940800 5 6 7\n",
     };
     for (const std::string& tail : refused) {

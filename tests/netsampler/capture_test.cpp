@@ -25,7 +25,7 @@ std::string Report(const std::string& bytes_line) {
 struct CaptureCase {
     const char* what;
     std::string capture;
-    std::int32_t rx, tx;
+    std::int64_t rx, tx;
 };
 
 const CaptureCase kCaptures[] = {
@@ -71,10 +71,14 @@ const CaptureCase kTodayCaptures[] = {
     {"receive line only", std::string(kTodayHead) + kTodayRx + kTodayRxErrors, 1636488, 0},
     {"transmit line only", std::string(kTodayHead) + kTodayTx + kTodayTxErrors, -1, -1},
     {"largest counter", Today("2147483647", "0"), 2147483647, 0},
-    {"2^31 wraps to 0", Today("2147483648", "2147483649"), 0, 1},
-    {"3000000000", Today("3000000000", "4294967295"), 852516352, 2147483647},
-    {"30-digit run", Today("123456789012345678901234567890", "000000000000000000000000000042"),
-     1312754386, 42},
+    // Whole, as the kernel counts them; past 2^63 - 1 as a counter without digits.
+    {"2^31", Today("2147483648", "2147483649"), 2147483648, 2147483649},
+    {"3000000000", Today("3000000000", "4294967295"), 3000000000, 4294967295},
+    {"2^32 and past", Today("4294967296", "123456789012"), 4294967296, 123456789012},
+    {"2^63 - 1", Today("9223372036854775807", "0009223372036854775807"), INT64_MAX, INT64_MAX},
+    {"2^63", Today("9223372036854775808", "18446744073709551615"), 0, 0},
+    {"30-digit run", Today("123456789012345678901234567890", "000000000000000000000000000042"), 0,
+     42},
     {"leading zeros and an empty run", Today("007", ""), 7, 0},
     {"the first of each kind", Today("5", "6") + kTodayRx + kTodayTx, 5, 6},
     {"old packet line has no byte count",
@@ -89,7 +93,7 @@ const CaptureCase kTodayCaptures[] = {
          kTodayTx,
      11, 22},
     {"the old label decides even after the new lines",
-     Today("1636488", "1639992") + "RX bytes:0 TX bytes:2147483648\n", 0, 0},
+     Today("1636488", "1639992") + "RX bytes:0 TX bytes:2147483648\n", 0, 2147483648},
     {"failure marker first", "ppp0: error fetching interface information\n" + Today("5", "6"), -1,
      -1},
     {"packet lines on the first line only", "RX packets 1  bytes 5 TX packets 1  bytes 6\n", -1,
@@ -126,7 +130,7 @@ TEST(ReadTrafficCapture, AMissingCaptureEndsTheRunBeforeAnythingElse) {
 
 struct CounterCase {
     const char* line;
-    std::int32_t value;
+    std::int64_t value;
 };
 
 const CounterCase kCounters[] = {
@@ -139,8 +143,12 @@ const CounterCase kCounters[] = {
     {"RX bytes", 0},
     {"RX bytes:12ab34", 12},
     {"RX bytes:2147483647", 2147483647},
-    {"RX bytes:2147483648", 0},
-    {"RX bytes:4294967295", 0},
+    {"RX bytes:2147483648", 2147483648},
+    {"RX bytes:4294967295", 4294967295},
+    {"RX bytes:9223372036854775807", INT64_MAX},
+    {"RX bytes:00009223372036854775807", INT64_MAX},
+    {"RX bytes:9223372036854775808", 0},
+    {"RX bytes:18446744073709551616", 0},
     {"RX bytes:99999999999999999999", 0},
     {"RX bytes:00123", 123},
     {"RX bytes:0000000000000000000005", 5},

@@ -487,7 +487,8 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     // The samples resume after the kept ones, with the real readings; the
     // page comes from the kept template.
     EXPECT_TRUE(std::regex_search(
-        first, std::regex("== " + kProject + "/netst.log\n1797940000 5 6\n[0-9]{10} 0 0\n==")))
+        first, std::regex("== " + kProject +
+                          "/netst.log\n1797940000 5 6\n[0-9]{10} -1 -1\n[0-9]{10} 0 0\n==")))
         << r.out;
     EXPECT_TRUE(std::regex_search(
         first,
@@ -499,6 +500,44 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     EXPECT_FALSE(Has(second, "mended")) << r.out;
     EXPECT_FALSE(Has(second, "removed")) << r.out;
     EXPECT_TRUE(Has(first, second)) << r.out;
+}
+
+// An older netsampler logged the counters modulo 2^31: the first whole
+// counter may lie multiples of 2 GiB above the last. One link-down line
+// after a last line of such counters, once, so the jump is drawn as a
+// redial; none after a counter past 2^31 or a line still being written.
+TEST_F(Setup, AppendsOneLinkDownLineAfterCountersLoggedModulo2GiB) {
+    const struct {
+        const char* log;
+        const char* after;  // the log after the setup's first run, before the cycle's line
+    } cases[] = {
+        {"1797940000 5 6\n", "1797940000 5 6\n[0-9]{10} -1 -1\n"},
+        {"1797940000 2147483647 0\n", "1797940000 2147483647 0\n[0-9]{10} -1 -1\n"},
+        {"1797940000 2147483648 6\n", "1797940000 2147483648 6\n"},
+        {"1797940000 -1 -1\n", "1797940000 -1 -1\n"},
+        // The sampler ends the torn line before its own.
+        {"1797940000 5 6\n1797940060 5", "1797940000 5 6\n1797940060 5[^\n]*\n"},
+    };
+    for (const auto& c : cases) {
+        sandbox::RunResult r =
+            On({.readings = true},
+               "mkdir -p $P/data; printf '" + std::string(c.log) +
+                   "' >$P/netst.log; chown -R 4242:4243 /home/tovik/develop; "
+                   "$SETUP >/tmp/first 2>&1; echo status $?; cat $P/netst.log; echo ==; "
+                   "$SETUP >/tmp/second 2>&1; grep -c appended /tmp/second; cat $P/netst.log");
+        ASSERT_RAN(r);
+        const std::string first = r.out.substr(0, r.out.find("==\n"));
+        EXPECT_TRUE(std::regex_search(
+            first, std::regex("^status 0\n" + std::string(c.after) + "[0-9]{10} 0 0\n")))
+            << c.log << "\n" << r.out;
+        // A second run appends no such line, only its cycle's sample.
+        const std::string second = r.out.substr(first.size() + 3);
+        const std::string before = "0\n" + first.substr(std::string("status 0\n").size());
+        EXPECT_TRUE(second.starts_with(before) &&
+                    std::regex_match(second.substr(before.size()), std::regex("[0-9]{10} 0 0\n")))
+            << c.log << "\n"
+            << r.out;
+    }
 }
 
 TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {

@@ -62,7 +62,7 @@ std::uint32_t Frame(int x, int y) {
 void Samples(std::int32_t from, std::int32_t to, Long3 temps) {
     TemperatureSampleCount = 0;
     for (std::int32_t t = from; t <= to; t += 60)
-        TemperatureSamples[static_cast<std::size_t>(TemperatureSampleCount++)] = {t, temps};
+        TemperatureSamples[static_cast<std::size_t>(TemperatureSampleCount++)] = MakeReport(t, temps);
 }
 
 TEST(TemperatureChart, SteadyMorningThenTheRestOfTheDayPastTheLastSample) {

@@ -38,7 +38,7 @@ const std::vector<LineCase>& LineCases() {
         {"1797940800 45 32 7", true, {1797940800, {45, 32, 7}}},
         {"1797940800 5 0 100", true, {1797940800, {5, 0, 100}}},
         {"0001797940800 045 00 7", true, {1797940800, {45, 0, 7}}},
-        {"2147483647 2147483647 1 2", true, {2147483647, {2147483647, 1, 2}}},
+        {"2147483647 2147483647 1 2", true, {2147483647, {32767, 1, 2}}},
         {"7 1 2 3", true, {7, {1, 2, 3}}},
         {"1797940800  45 32 12", false, {}},
         {"1797940800 45  32 12", false, {}},
@@ -50,9 +50,20 @@ const std::vector<LineCase>& LineCases() {
         {"1797940800 45\t32 12", false, {}},
         {"1797940800 45 32 1x", false, {}},
         {"1797940800 45.5 32 12", false, {}},
-        {"2147483648 45 32 12", false, {}},
-        {"1797940800 45 32 2147483648", false, {}},
-        {"17979408000 45 32 12", false, {}},
+        // Every field to 2^63 - 1, with any leading zeros; past it refused.
+        {"2147483648 45 32 12", true, {2147483648, {45, 32, 12}}},
+        // The table holds a reading to 16 bits: past them it draws the same.
+        {"1797940800 45 32 2147483648", true, {1797940800, {45, 32, 32767}}},
+        {"1797940800 32767 32768 0", true, {1797940800, {32767, 32767, 0}}},
+        {"17979408000 45 32 12", true, {17979408000, {45, 32, 12}}},
+        {"9223372036854775807 9223372036854775807 0 009223372036854775807",
+         true,
+         {INT64_MAX, {32767, 0, 32767}}},
+        {"9223372036854775808 45 32 12", false, {}},
+        {"1797940800 45 32 9223372036854775808", false, {}},
+        {"1797940800 18446744073709551616 32 12", false, {}},
+        {"1797940800 45 99999999999999999999 12", false, {}},
+        {"-0 45 32 12", false, {}},
         {"1797940800 45 32", false, {}},
         {"1797940800 45 32 ", false, {}},
         {"", false, {}},
@@ -60,8 +71,10 @@ const std::vector<LineCase>& LineCases() {
         // at each of its positions, and its near neighbours.
         {"0000000000 00 00 00", true, {0, {0, 0, 0}}},
         {"2147483647 99 99 99", true, {2147483647, {99, 99, 99}}},
-        {"2147483648 45 32 12", false, {}},
-        {"9999999999 45 32 12", false, {}},
+        {"2147483648 45 32 12", true, {2147483648, {45, 32, 12}}},
+        {"2208988800 45 32 12", true, {2208988800, {45, 32, 12}}},
+        {"4294967296 45 32 12", true, {4294967296, {45, 32, 12}}},
+        {"9999999999 45 32 12", true, {9999999999, {45, 32, 12}}},
         {"179794080x 45 32 12", false, {}},
         {"1797940:00 45 32 12", false, {}},
         {"1797940800x45 32 12", false, {}},
@@ -85,7 +98,9 @@ const std::vector<LineCase>& LineCases() {
 TEST(CheckTemperatureLine, AcceptsExactlyFourUnsignedNumbers) {
     for (const auto& c : LineCases()) {
         Report r{};
-        bool valid = CheckTemperatureLine(c.line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]);
+        bool valid = CheckReport(c.line, r);
+        logs::Number s, t1, t2, t3;
+        EXPECT_EQ(CheckTemperatureLine(c.line, s, t1, t2, t3), valid) << '"' << c.line << '"';
         EXPECT_EQ(valid, c.valid) << '"' << c.line << '"';
         if (valid && c.valid) {
             EXPECT_EQ(r.Stamp, c.report.Stamp) << c.line;
@@ -181,7 +196,7 @@ TEST(ReadTemperatureSamples, ARejectedLineNeverChangesTheKeptSamples) {
     for (const auto& c : cases) {
         std::vector<Report> want;
         for (int i : c.kept)
-            want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+            want.push_back(MakeReport(1797897600 + 60 * i, {40 + i, 30, 35}));
         EXPECT_EQ(Read(c.log, c.capacity), want) << c.what;
     }
 }
@@ -201,7 +216,7 @@ TEST(ReadTemperatureSamples, ATornSampleIsNeverTakenAtAnyCut) {
             for (std::int32_t capacity : {2, 3, 5}) {
                 std::vector<Report> want;
                 for (int i = std::max(0, 3 - capacity); i < 3; ++i)
-                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                    want.push_back(MakeReport(1797897600 + 60 * i, {40 + i, 30, 35}));
                 EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
                     << '"' << sample.substr(0, cut) << "\" unmended, capacity " << capacity;
             }
@@ -210,7 +225,7 @@ TEST(ReadTemperatureSamples, ATornSampleIsNeverTakenAtAnyCut) {
             for (std::int32_t capacity : {2, 6, 7}) {
                 std::vector<Report> want;
                 for (int i : {0, 1, 2, 4, 5, 6})
-                    want.push_back({1797897600 + 60 * i, {40 + i, 30, 35}});
+                    want.push_back(MakeReport(1797897600 + 60 * i, {40 + i, 30, 35}));
                 want.erase(want.begin(), want.end() - std::min<std::ptrdiff_t>(capacity, 6));
                 EXPECT_EQ(Read(sandbox::ReadFile(log), capacity), want)
                     << '"' << sample.substr(0, cut) << "\" mended, capacity " << capacity;
@@ -253,12 +268,12 @@ TEST(ParseTemperatureLine, AgreesWithTheFullCheckOnLinesNearTheUsualShape) {
     common::LineReader plain(plain_file, 4096);
     int lines = 0, accepted = 0;
     while (!quick.AtEnd()) {
-        Report a{-7, {-7, -7, -7}}, b = a;
-        bool got = ParseTemperatureLine(quick, a.Stamp, a.Temps[0], a.Temps[1], a.Temps[2]);
+        logs::Number a[4] = {-7, -7, -7, -7}, b[4] = {-7, -7, -7, -7};
+        bool got = ParseTemperatureLine(quick, a[0], a[1], a[2], a[3]);
         std::string line(plain.ReadLine());
-        bool want = CheckTemperatureLine(line, b.Stamp, b.Temps[0], b.Temps[1], b.Temps[2]);
+        bool want = CheckTemperatureLine(line, b[0], b[1], b[2], b[3]);
         ASSERT_EQ(got, want) << '"' << line << '"';
-        ASSERT_EQ(a, b) << '"' << line << '"';
+        ASSERT_TRUE(std::equal(a, a + 4, b)) << '"' << line << '"';
         ++lines;
         accepted += want;
     }
@@ -392,9 +407,7 @@ std::vector<Report> PlainReading(const std::string& log) {
     while (!reader.AtEnd()) {
         Report r;
         const std::string_view line = reader.ReadLine();
-        if (reader.Ended() &&
-            CheckTemperatureLine(line, r.Stamp, r.Temps[0], r.Temps[1], r.Temps[2]))
-            all.push_back(r);
+        if (reader.Ended() && CheckReport(line, r)) all.push_back(r);
     }
     return all;
 }
