@@ -50,7 +50,10 @@ grep -qxF 'W=/srv/www/panel' "$scratch/layout/contrib/crontab" || fail "crontab:
 grep -qxF 'User=alice' "$scratch/layout/contrib/systemd/moxbrel-netsampler.service" ||
     fail "netsampler unit: no User=alice"
 mandoc -T lint -W warning "$scratch"/layout/docs/man/* || fail "the pages do not lint clean"
-sh -n "$scratch/layout/scripts/machine-setup.sh" || fail "the setup script does not parse"
+for s in machine-setup.sh machine-setup-steps.sh; do
+    sh -n "$scratch/layout/scripts/$s" || fail "the setup's $s does not parse"
+done
+grep -qxF "home='/home/alice'" "$scratch/layout/layout.sh" || fail "layout.sh: no home='/home/alice'"
 
 # A blank or a quote would break the programs' command lines and the scripts.
 for bad in "MOXBREL_HOME=/home/a b" "MOXBREL_WEB_DIR=/srv/www/" "MOXBREL_INTERFACE=ppp0;id" \

@@ -722,7 +722,7 @@ tool=${0##*/}
 if [ "$(id -u)" -ne 0 ] && read -r t s </tmp/fail && [ "$t" = "$tool" ]; then
     step=$(perl -e 'for (my ($p, $i) = ($ARGV[0], 0); $i < 3; $i++) {
         open(my $f, "<", "/proc/$p/cmdline") or last; local $/; my @a = split /\0/, <$f>;
-        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^\nset -eu\n/) { print $a[4]; last }
+        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^# The steps of machine-setup\.sh /) { print $a[4]; last }
         open($f, "<", "/proc/$p/stat") or last; (<$f> =~ /\) \S+ (\d+)/) or last; $p = $1 }' $PPID)
     if [ "$step" = "$s" ]; then
         echo "$tool: fails on purpose" >&2
@@ -1059,7 +1059,8 @@ TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
     sandbox::RunResult r =
         On({},
            "mkdir -p /home/clone/scripts && cp "
-           "/usr/local/share/moxbrel/machine-setup.sh /home/clone/scripts/ "
+           "/usr/local/share/moxbrel/machine-setup.sh "
+           "/usr/local/share/moxbrel/machine-setup-steps.sh /home/clone/scripts/ "
            "&& cd /home/clone && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
            "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
            "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
@@ -1070,6 +1071,42 @@ TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
                           "install the programs first"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
+}
+
+// The steps run as the user come from the file beside the setup: without it
+// the setup stops before it changes anything, and says what to do.
+TEST_F(Setup, WithoutItsStepsBesideItRefusesBeforeItChangesAnything) {
+    const std::string list =
+        "find /home /var/www /usr/local/bin /etc/sensors.d /var/lib/moxbrel 2>/dev/null | sort; "
+        "crontab -l -u tovik 2>&1; getent passwd tovik; ";
+    sandbox::RunResult r =
+        On({}, list + "echo ==; mv /usr/local/share/moxbrel/machine-setup-steps.sh /root/; " +
+                   "$SETUP 2>&1; echo status $?; " + list +
+                   "mv /root/machine-setup-steps.sh /usr/local/share/moxbrel/; "
+                   "$SETUP >/dev/null 2>&1; echo status $?; test -f $P/data/index.htm && "
+                   "echo template placed");
+    ASSERT_RAN(r);
+    const std::size_t half = r.out.find("==\n");
+    ASSERT_NE(half, std::string::npos) << r.out;
+    const std::string before = r.out.substr(0, half);
+    const std::string said =
+        "machine-setup: /usr/local/share/moxbrel/machine-setup-steps.sh is missing: it belongs "
+        "beside me; install the programs again (cmake --install, or the .deb)\nstatus 1\n";
+    EXPECT_EQ(r.out.substr(half + 3, said.size() + before.size()), said + before);
+    EXPECT_TRUE(r.out.ends_with("status 0\ntemplate placed\n")) << r.out;
+}
+
+// The steps beside the setup run as the project's user and never as root:
+// a line added to them, which runs once a step, runs as uid 4242 only.
+TEST_F(Setup, TheStepsRunAsTheUserOnly) {
+    sandbox::RunResult r =
+        On({}, "mkdir -p /home/clone && cp /usr/local/share/moxbrel/machine-setup.sh "
+               "/usr/local/share/moxbrel/machine-setup-steps.sh /home/clone/ && "
+               "sed -i '2a id -u >>/tmp/ran-as' /home/clone/machine-setup-steps.sh && "
+               "PREFIX=/usr/local sh /home/clone/machine-setup.sh >/dev/null 2>&1; echo status $?; "
+               "sort -u /tmp/ran-as");
+    ASSERT_RAN(r);
+    EXPECT_EQ(r.out, "status 0\n4242\n");
 }
 
 // A crontab of the user's own is kept; the setup names only the shipped
@@ -1218,6 +1255,18 @@ TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
     EXPECT_TRUE(r.out.ends_with(
         "==\n<img src=\"net1.png\"><img src=\"net2.png\"><img src=\"temp.png\">\ntovik\n"))
         << r.out;
+}
+
+// Both of the setup's scripts pass shellcheck at the level of warnings: a
+// mistake it finds in a step would otherwise show only on a real machine.
+TEST(SetupScripts, PassShellcheck) {
+    MOXBREL_NEED(fs::exists("/usr/bin/shellcheck"), "shellcheck is not installed");
+    sandbox::RunResult r = sandbox::Run(
+        "/usr/bin/shellcheck", {{"-s", "sh", "-S", "warning", kSource + "/scripts/machine-setup.sh",
+                                 kSource + "/scripts/machine-setup-steps.sh"},
+                                ""});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
 }
 
 // The setup's filter of what its users' steps print (clean in
