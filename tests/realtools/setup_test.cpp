@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 const std::string kSource = MOXBREL_SOURCE_DIR;
 const std::string kHelper = kSource + "/tests/realtools/inns.sh";
 constexpr int kSkip = 77;
-const std::string kWeb = "/var/www/htdocs/moxbrel";
-const std::string kProject = "/home/tovik/develop/moxbrel";
+// The build's folders (cmake/Layout.cmake), as the installed programs have them.
+const std::string kWeb = MOXBREL_WEB_DIR;
+const std::string kProject = MOXBREL_PROJECT_DIR;
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -123,8 +124,8 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     const std::string first = r.out.substr(0, half);
     EXPECT_EQ(r.out.substr(half + 3), first) << "a second run changed something";
     for (const char* line : {
-             "drwxr-xr-x 4242:4243 /home/tovik/develop/moxbrel/data \n",
-             "-rw-r--r-- 4242:4243 /home/tovik/develop/moxbrel/data/index.htm \n",
+             "drwxr-xr-x 4242:4243 " MOXBREL_PROJECT_DIR "/data \n",
+             "-rw-r--r-- 4242:4243 " MOXBREL_PROJECT_DIR "/data/index.htm \n",
              "drwxr-xr-x 4242:4243 /var/www/htdocs/moxbrel \n",
              "drwxr-xr-x 0:0 /var/www/htdocs \n",
              "-rwxr-xr-x 0:0 /usr/local/bin/sensors \n",
@@ -145,7 +146,7 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
            "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
            "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
            "mkdir -p $P/data; echo mine > $P/data/index.htm; chown -R 4242:4243 "
-           "/home/tovik/develop; $SETUP >/dev/null 2>&1; "
+           "${P%/*}; $SETUP >/dev/null 2>&1; "
            "ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; cat $P/data/index.htm; "
            "test ! -e /tmp/moxbrel-victim || echo followed a link");
     EXPECT_TRUE(Has(r.out, "/usr/local/bin/sensors -> /tmp/moxbrel-victim")) << r.out;
@@ -418,7 +419,7 @@ TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
 // programs leave them, one that only root can read among them, and one of
 // another user's.
 const std::string kLeftovers = R"SH(
-install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W
+install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W
 chown 0:0 /var/www/htdocs
 printf '1797940000 5 6\n' >$P/netst.log; chmod 600 $P/netst.log
 printf '1797940000 40 30 35\n' >$P/tempst.log
@@ -500,7 +501,7 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
 TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W; "
            "chown 0:0 /var/www/htdocs; printf 'SECRET\\n' >/etc/moxbrel-secret; "
            "chmod 600 /etc/moxbrel-secret; for f in $P/netst.log $P/data/index.htm "
            "$W/net1.bmp $W/net1.png $W/index.htm; do ln -s /etc/moxbrel-secret $f; "
@@ -557,7 +558,7 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 )SH";
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
            // As long as the log, so that no size tells them apart.
            "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
            "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
@@ -584,7 +585,7 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W; "
            "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
            "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
            "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
@@ -756,11 +757,11 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
         {"template", "stand_in /usr/bin/mktemp; echo 'mktemp template' >/tmp/fail; ",
          "the page has no template (" + kProject + "/data/index.htm); ", 7, false},
         {"mend",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P; echo '1797940000 5 6' >$P/netst.log; "
          "stand_in /usr/bin/mktemp; echo 'mktemp mend' >/tmp/fail; ",
          kProject + "/netst.log stays root's, and tovik's runs cannot write it; ", 7, true},
         {"unshared",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P; echo '1797940000 5 6' >$P/netst.log; "
          "chown 4242:4243 $P/netst.log; chmod 666 $P/netst.log; "
          "stand_in /usr/bin/chmod; echo 'chmod unshared' >/tmp/fail; ",
          kProject + "/netst.log stays writable by every user; make it tovik's alone with\n"
@@ -768,7 +769,7 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
              kProject + "/netst.log </dev/null 2>&1 | cat\n",
          7, true},
         {"oldnames",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
          "echo '<img src=\"net1.bmp\">' >$P/data/index.htm; chown 4242:4243 $P/data/index.htm; "
          "stand_in /usr/bin/cat; echo 'cat oldnames' >/tmp/fail; ",
          "the template " + kProject + "/data/index.htm could not be checked for the older .bmp "
@@ -1242,7 +1243,7 @@ TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
     sandbox::RunResult r =
         On({},
            "C=/usr/local/share/doc/moxbrel/examples/crontab; sed -i 's/\\.bmp/.png/g' $C; "
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
            "printf '<img src=\"net1.bmp\"><img src=\"net2.bmp\"><img src=\"temp.bmp\">\\n' "
            ">$P/data/index.htm; chown 4242:4243 $P/data/index.htm; $SETUP >/tmp/out 2>&1; "
            "cat /tmp/out; command=$(sed -n 's/^    setsid/setsid/p' /tmp/out); "
