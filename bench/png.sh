@@ -24,6 +24,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 rounds=${2:-21}
 bin=$build/sandbox-bin
+# The build's folders and names (cmake/Layout.cmake), below the sandboxes.
+# shellcheck source=/dev/null
+. "$build/layout/layout.sh"
 [[ -x $bin/netchart && -x $bin/tempchart ]] ||
     { echo "no sandboxed charts in $bin (cmake --workflow --preset test)" >&2; exit 1; }
 ((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
@@ -59,7 +62,7 @@ size_header() { printf '%-10s %9s %9s %9s %8s %6s\n' picture BMP PNG convert rat
 
 echo "== demo cycle (scripts/demo.sh)"
 "$here/scripts/demo.sh" >/dev/null
-web=$here/build/sandbox/var/www/htdocs/moxbrel
+web=$here/build/sandbox$web
 demo_bin=$here/build/sandbox-bin
 # The BMPs of the same moment, beside the cycle's own PNGs.
 now=$(date -u '+%Y-%m-%d %H:%M:%S')
@@ -76,8 +79,8 @@ for c in net1 net2 temp; do
     size_row "$c" "$out/demo-$c.bmp" "$out/demo-$c.png"
     total=$((total + $(bytes "$out/demo-$c.png")))
 done
-page=$(bytes "$web/index.htm")
-echo "pictures $total bytes (target at most 40,000); page $page bytes; a view $((total + page)) bytes"
+page_bytes=$(bytes "$web/$page")
+echo "pictures $total bytes (target at most 40,000); page $page_bytes bytes; a view $((total + page_bytes)) bytes"
 echo "the cycle's own: net1.png $(bytes "$web/net1.png"), net2.png $(bytes "$web/net2.png"), temp.png $(bytes "$web/temp.png")"
 
 echo "== busy history"
@@ -105,11 +108,12 @@ if [[ ! -s $temp_log ]]; then
         }
     }' >"$temp_log"
 fi
-project=$build/sandbox/home/tovik/develop/moxbrel
+project=$build/sandbox$project
 mkdir -p "$project"
-for log in netst tempst; do
-    rm -rf -- "${project:?}/$log.log"
-    ln "$cache/busy-$log.log" "$project/$log.log" 2>/dev/null || cp "$cache/busy-$log.log" "$project/$log.log"
+for log in netst:"$traffic_log" tempst:"$temperature_log"; do
+    rm -rf -- "${project:?}/${log#*:}"
+    ln "$cache/busy-${log%%:*}.log" "$project/${log#*:}" 2>/dev/null ||
+        cp "$cache/busy-${log%%:*}.log" "$project/${log#*:}"
 done
 busy() { FAKETIME="@2026-12-22 23:59:30" FAKETIME_DONT_RESET=1 LD_PRELOAD=$faketime_lib "$@"; }
 

@@ -40,6 +40,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 chart=${1:-}
 [[ $chart == png ]] && exec "$here/bench/png.sh" "${@:2}"
 build=$(realpath "${2:-$here/build}")
+# The build's folders and names (cmake/Layout.cmake): the logs go to the
+# project folder of the build's sandbox.
+# shellcheck source=/dev/null
+. "$build/layout/layout.sh"
 rounds=${3:-21}
 case $chart in
 netchart) lines=${4:-2000000} ;;
@@ -128,24 +132,24 @@ bench_export() {
         echo "writing 525600 lines to $temps" >&2
         lines=525600 make_temperature_log >"$temps"
     fi
-    local dir=$build/sandbox/home/tovik/develop/moxbrel
+    local dir=$build/sandbox$project
     mkdir -p "$dir"
     lay() {
-        rm -f "$dir/netst.log" "$dir/tempst.log"
+        rm -f "$dir/$traffic_log" "$dir/$temperature_log"
         if [[ $1 == all ]]; then
-            ln "$traffic" "$dir/netst.log" 2>/dev/null || cp "$traffic" "$dir/netst.log"
-            ln "$temps" "$dir/tempst.log" 2>/dev/null || cp "$temps" "$dir/tempst.log"
+            ln "$traffic" "$dir/$traffic_log" 2>/dev/null || cp "$traffic" "$dir/$traffic_log"
+            ln "$temps" "$dir/$temperature_log" 2>/dev/null || cp "$temps" "$dir/$temperature_log"
         else
-            tail -n "$1" "$traffic" >"$dir/netst.log"
-            tail -n "$1" "$temps" >"$dir/tempst.log"
+            tail -n "$1" "$traffic" >"$dir/$traffic_log"
+            tail -n "$1" "$temps" >"$dir/$temperature_log"
         fi
     }
     run_history() { "$program" --openmetrics -o "$cache/history.om"; }
-    run_awk() { awk '{print}' "$dir/netst.log" "$dir/tempst.log" >"$cache/awk.out"; }
+    run_awk() { awk '{print}' "$dir/$traffic_log" "$dir/$temperature_log" >"$cache/awk.out"; }
     run_textfile() { "$program" -o "$cache/moxbrel.prom"; }
     lay all
     run_history && run_awk  # the page cache
-    echo "logs: $(wc -l <"$dir/netst.log") traffic and $(wc -l <"$dir/tempst.log") temperature lines;" \
+    echo "logs: $(wc -l <"$dir/$traffic_log") traffic and $(wc -l <"$dir/$temperature_log") temperature lines;" \
         "history: $(wc -c <"$cache/history.om") bytes, $(grep -vc '^#' "$cache/history.om") samples"
     local h=() a=()
     for ((r = 0; r < rounds; r++)); do
@@ -157,18 +161,18 @@ bench_export() {
     printf '%-28s %10s %9s %12s\n' "$rounds rounds" "median ms" "ratio" "peak MiB"
     awk -v m="$hm" -v w="$am" -v k="$(peak "$program" --openmetrics -o "$cache/history.om")" \
         'BEGIN { printf "%-28s %10.1f %9.2f %12.1f\n", "mxexport --openmetrics", m / 1000, m / w, k / 1024 }'
-    awk -v m="$am" -v k="$(peak awk '{print}' "$dir/netst.log" "$dir/tempst.log")" \
+    awk -v m="$am" -v k="$(peak awk '{print}' "$dir/$traffic_log" "$dir/$temperature_log")" \
         'BEGIN { printf "%-28s %10.1f %9.2f %12.1f\n", "awk {print}", m / 1000, 1, k / 1024 }'
     for size in 1000 100000 all; do
         lay "$size"
         run_textfile
         local t=()
         for ((r = 0; r < rounds; r++)); do t+=("$(micros run_textfile)"); done
-        awk -v n="mxexport, $(wc -l <"$dir/netst.log") lines" -v m="$(median "${t[@]}")" \
+        awk -v n="mxexport, $(wc -l <"$dir/$traffic_log") lines" -v m="$(median "${t[@]}")" \
             -v k="$(peak "$program" -o "$cache/moxbrel.prom")" \
             'BEGIN { printf "%-28s %10.2f %9s %12.1f\n", n, m / 1000, "", k / 1024 }'
     done
-    rm -f "$dir/netst.log" "$dir/tempst.log" "$cache/history.om" "$cache/awk.out"
+    rm -f "$dir/$traffic_log" "$dir/$temperature_log" "$cache/history.om" "$cache/awk.out"
 }
 
 # The same history as an RRD: one-minute step, a row for every line, the
@@ -189,8 +193,8 @@ make_rrd() {
 # in the sandbox, $rrd beside $kept for netchart (made only with $1 = rrd).
 # A log and its RRD are made again together; nothing else is touched.
 place_log() {
-    local log_name=netst.log newest=0
-    [[ $chart == tempchart ]] && log_name=tempst.log
+    local log_name=$traffic_log newest=0
+    [[ $chart == tempchart ]] && log_name=$temperature_log
     kept=$cache/$chart-$lines.log
     rrd=$cache/netst-$lines.rrd
     [[ -s $kept ]] && newest=$(tail -n 1 "$kept" | cut -d ' ' -f 1)
@@ -205,7 +209,7 @@ place_log() {
         echo "building $rrd once (a minute or two)" >&2
         make_rrd
     fi
-    log=$build/sandbox/home/tovik/develop/moxbrel/$log_name
+    log=$build/sandbox$project/$log_name
     mkdir -p "$(dirname "$log")"
     rm -rf -- "$log"
     ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
@@ -240,9 +244,9 @@ bench_hardening() {
             [[ $c == netchart ]] && rm -f "$cache/netst-$lines.rrd"
         fi
         for variant in "${variants[@]}"; do
-            log=$build/bench-hardening/$variant/sandbox/home/tovik/develop/moxbrel
+            log=$build/bench-hardening/$variant/sandbox$project
             mkdir -p "$log"
-            log=$log/$([[ $c == netchart ]] && echo netst.log || echo tempst.log)
+            log=$log/$([[ $c == netchart ]] && echo "$traffic_log" || echo "$temperature_log")
             rm -rf -- "$log"
             ln "$kept" "$log" 2>/dev/null || cp "$kept" "$log"
         done

@@ -39,6 +39,10 @@ moxbrel_layout(statuspage/template/index.htm template)
 install(FILES ${template} DESTINATION ${MOXBREL_DATADIR})
 moxbrel_layout(scripts/machine-setup.sh setup)
 install(PROGRAMS ${setup} DESTINATION ${MOXBREL_DATADIR})
+# Beside it, read by it: the steps it runs as the project's user, and the
+# names of the files the programs meet at.
+moxbrel_layout(scripts/machine-setup-steps.sh steps)
+install(FILES ${steps} ${MOXBREL_LAYOUT_BUILD_DIR}/layout.sh DESTINATION ${MOXBREL_DATADIR})
 
 set(MOXBREL_EXAMPLES ${CMAKE_INSTALL_DOCDIR}/examples)
 moxbrel_layout(contrib/crontab crontab)

@@ -25,6 +25,25 @@ if(NOT MOXBREL_PROJECT_DIR MATCHES "^(/[A-Za-z0-9._-]+)+$")
     message(FATAL_ERROR "MOXBREL_PROJECT_DIR=\"${MOXBREL_PROJECT_DIR}\": an absolute folder")
 endif()
 
+# The names the programs, the schedule and the setup meet at, each spelled
+# here once: the logs and the template folder in the project folder, the
+# page (in the template folder and in the web folder), the charts' pictures
+# in the web folder (the shipped crontab's -o names), and the programs'
+# scratch names in /tmp, which the setup takes back from other owners. The
+# programs have them through common/layout.h, the scripts through layout.sh.
+set(MOXBREL_TRAFFIC_LOG netst.log)
+set(MOXBREL_TEMPERATURE_LOG tempst.log)
+set(MOXBREL_TEMPLATE_DIR data)
+set(MOXBREL_PAGE index.htm)
+set(MOXBREL_PICTURES net1.png net2.png temp.png)
+set(MOXBREL_TRAFFIC_CAPTURE mxntmp)
+set(MOXBREL_PROCESS_CAPTURE mxptmp)
+set(MOXBREL_SENSORS_CAPTURE mxmain_sen)
+set(MOXBREL_TEMPERATURE_CAPTURE tempst.tmp)
+set(MOXBREL_COLLECTED collect.txt)
+set(MOXBREL_SCRATCH ${MOXBREL_TRAFFIC_CAPTURE} ${MOXBREL_PROCESS_CAPTURE}
+    ${MOXBREL_SENSORS_CAPTURE} ${MOXBREL_TEMPERATURE_CAPTURE} ${MOXBREL_COLLECTED})
+
 # The project's user is the owner of the home folder; the schedule and the
 # setup name it after the folder's last component, as today's tovik.
 get_filename_component(MOXBREL_USER "${MOXBREL_HOME}" NAME)
@@ -69,12 +88,31 @@ function(moxbrel_layout source out)
 endfunction()
 
 # The same values for the shell scripts of the build tree (scripts/demo.sh,
-# bench/): the sandbox's folders as the sandboxed programs see them.
+# bench/, the tests' scripts) and for the installed setup, which reads its
+# copy in share/moxbrel/: the folders as the programs see them, the names
+# relative to their folders (the lists space-separated).
+list(JOIN MOXBREL_PICTURES " " pictures)
+list(JOIN MOXBREL_SCRATCH " " scratch)
 moxbrel_write_changed(${MOXBREL_LAYOUT_BUILD_DIR}/layout.sh
-"# Written by cmake/Layout.cmake: the fixed folders of this build.
+"# Written by cmake/Layout.cmake: the fixed folders and names of this build.
 home='${MOXBREL_HOME}'
 project='${MOXBREL_PROJECT_DIR}'
 web='${MOXBREL_WEB_DIR}'
 interface='${MOXBREL_INTERFACE}'
 user='${MOXBREL_USER}'
+# In the project folder.
+traffic_log='${MOXBREL_TRAFFIC_LOG}'
+temperature_log='${MOXBREL_TEMPERATURE_LOG}'
+template_dir='${MOXBREL_TEMPLATE_DIR}'
+# In the template folder and in the web folder.
+page='${MOXBREL_PAGE}'
+# In the web folder.
+pictures='${pictures}'
+# In /tmp.
+traffic_capture='${MOXBREL_TRAFFIC_CAPTURE}'
+process_capture='${MOXBREL_PROCESS_CAPTURE}'
+sensors_capture='${MOXBREL_SENSORS_CAPTURE}'
+temperature_capture='${MOXBREL_TEMPERATURE_CAPTURE}'
+collected='${MOXBREL_COLLECTED}'
+scratch='${scratch}'
 ")

@@ -8,12 +8,20 @@
 // its own paths from these (behind its MOXBREL_PREFIX). The folders and the
 // interface come from the build: the home folder, the web folder and the
 // interface are CMake cache variables of the same names (README, "Building
-// for another account"), the project folder below the home folder is set in
-// cmake/Layout.cmake; the rest are fixed here.
+// for another account"); the project folder below the home folder and the
+// names of the files in those folders and in /tmp are set in
+// cmake/Layout.cmake, which gives the same to the scripts and the setup.
 #if !defined(MOXBREL_HOME) || !defined(MOXBREL_PROJECT_DIR) || !defined(MOXBREL_WEB_DIR) || \
     !defined(MOXBREL_INTERFACE) || !defined(MOXBREL_USER)
 #error \
     "MOXBREL_HOME, MOXBREL_PROJECT_DIR, MOXBREL_WEB_DIR, MOXBREL_INTERFACE and MOXBREL_USER come from the build"
+#endif
+#if !defined(MOXBREL_TRAFFIC_LOG) || !defined(MOXBREL_TEMPERATURE_LOG) ||         \
+    !defined(MOXBREL_TEMPLATE_DIR) || !defined(MOXBREL_PAGE) ||                   \
+    !defined(MOXBREL_TRAFFIC_CAPTURE) || !defined(MOXBREL_PROCESS_CAPTURE) ||     \
+    !defined(MOXBREL_SENSORS_CAPTURE) || !defined(MOXBREL_TEMPERATURE_CAPTURE) || \
+    !defined(MOXBREL_COLLECTED)
+#error "the names of the panel's files come from the build (cmake/Layout.cmake)"
 #endif
 
 namespace common::layout {
@@ -25,21 +33,27 @@ inline constexpr std::string_view kUser = MOXBREL_USER;
 // The project folder (cmake/Layout.cmake): the two logs and the template folder.
 inline constexpr std::string_view kProjectDir = MOXBREL_PROJECT_DIR;
 // Written by netsampler; read by netchart, mxexport and statuspage.
-inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/netst.log";
+inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/" MOXBREL_TRAFFIC_LOG;
 // Written by tempsampler; read by tempchart, mxexport and statuspage.
-inline constexpr std::string_view kTemperatureLog = MOXBREL_PROJECT_DIR "/tempst.log";
+inline constexpr std::string_view kTemperatureLog = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPERATURE_LOG;
 // The page template, kept by the owner; statuspage fills it.
-inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/data/";
+inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/";
 inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
 // What the web server serves: the page and the charts' pictures.
 inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
 // The page's name, in the template folder and in the web folder.
-inline constexpr std::string_view kPage = "index.htm";
+inline constexpr std::string_view kPage = MOXBREL_PAGE;
 
 // The link whose counters netsampler logs and statuspage shows; both run the
 // same command and share its capture name.
 inline constexpr std::string_view kTrafficCommand = "ifconfig " MOXBREL_INTERFACE;
-inline constexpr std::string_view kTrafficCapture = "/tmp/mxntmp";
+inline constexpr std::string_view kTrafficCapture = "/tmp/" MOXBREL_TRAFFIC_CAPTURE;
+// The other captures and statuspage's gathered values: each written and read
+// by one program, and taken back by the setup from another owner.
+inline constexpr std::string_view kProcessCapture = "/tmp/" MOXBREL_PROCESS_CAPTURE;
+inline constexpr std::string_view kSensorsCapture = "/tmp/" MOXBREL_SENSORS_CAPTURE;
+inline constexpr std::string_view kTemperatureCapture = "/tmp/" MOXBREL_TEMPERATURE_CAPTURE;
+inline constexpr std::string_view kCollected = "/tmp/" MOXBREL_COLLECTED;
 // The sensor report tool (the installed wrapper): tempsampler and statuspage.
 inline constexpr std::string_view kSensors = "/usr/local/bin/sensors";
 

@@ -382,10 +382,25 @@ if [ "$remove" = yes ]; then
 fi
 
 for f in "$share/index.htm" "$examples/sensors-wrapper" "$examples/sensors.d/moxbrel.conf" \
-    "$examples/crontab"; do
+    "$examples/crontab" "$share/layout.sh"; do
     [ -f "$f" ] || [ -f "$f.gz" ] ||
         fail "$f is missing: install the programs first (cmake --install, or the .deb), or set PREFIX"
 done
+# The steps run as the project's user, kept beside this script: root reads
+# them here, once, and hands the text to the user's shell, so nothing the
+# user can change is what runs, and root runs none of it.
+[ -f "$here/machine-setup-steps.sh" ] && steps=$(cat -- "$here/machine-setup-steps.sh") ||
+    fail "$here/machine-setup-steps.sh is missing: it belongs beside me; install the programs again (cmake --install, or the .deb)"
+# The names of the files the installed programs meet at, as their build's
+# layout has them (cmake/Layout.cmake): only the names, read in a subshell,
+# as the folders and the user are this script's own, above.
+layout() { (. "$share/layout.sh" && eval "printf '%s' \"\$$1\""); }
+traffic_log=$(layout traffic_log)
+temperature_log=$(layout temperature_log)
+template_dir=$(layout template_dir)
+page=$(layout page)
+pictures=$(layout pictures)
+scratch=$(layout scratch)
 
 # The project's user owns /home/tovik. On a fresh machine neither is there
 # yet, and the setup creates both.
@@ -449,165 +464,6 @@ if [ ! -f /usr/sbin/sendmail ] || [ ! -x /usr/sbin/sendmail ]; then
     echo "      run the schedule by the systemd units instead, whose messages reach the journal"
 fi
 
-# The steps that run as the project's user, one shell script; as_user picks
-# the step by its first argument.
-user_steps='
-set -eu
-umask 022
-step=$1
-shift
-case $step in
-folders)
-    # Each missing folder from the home folder down is made in turn, so a
-    # folder on the way that root left (mkdir -p as root) is named.
-    d=$HOME
-    for part in $(printf "%s\n" "${1#"$HOME"/}/data" | tr / " "); do
-        up=$d d=$d/$part
-        [ ! -d "$d" ] || continue
-        [ -w "$up" ] || {
-            echo "machine-setup: $up is not writable by its user: as root, chown $USER:$2 $up"
-            exit 3
-        }
-        mkdir "$d" || {
-            echo "machine-setup: $USER cannot make the folder $d: move away what is there"
-            exit 3
-        }
-    done
-    for d in "$1" "$1/data"; do
-        [ -w "$d" ] || {
-            echo "machine-setup: $d is not writable by its user: as root, chown $USER:$2 $d"
-            exit 3
-        }
-    done
-    ;;
-template)
-    # The sample template comes on standard input.
-    t=$1
-    if [ -e "$t" ] || [ -L "$t" ]; then
-        echo "kept $t"
-        exit 0
-    fi
-    tmp=$(mktemp "$t.XXXXXX")
-    trap "rm -f \"\$tmp\"" EXIT
-    cat >"$tmp"
-    chmod 644 "$tmp"
-    if ln -T "$tmp" "$t" 2>/dev/null; then echo "placed $t"; else echo "kept $t"; fi
-    ;;
-mend)
-    # mend <file> <mode> <size> <checksum>: a copy of the root-owned file,
-    # handed over on standard input, renamed over it once it holds exactly
-    # the bytes root saw.
-    f=$1 mode=$2 size=$3 sum=$4
-    tmp=$(mktemp "${f%/*}/.${f##*/}.XXXXXX")
-    trap "rm -f \"\$tmp\"" EXIT
-    cat >"$tmp"
-    [ "$(wc -c <"$tmp")" -eq "$size" ] && [ "$(sha256sum <"$tmp" | cut -d" " -f1)" = "$sum" ] || {
-        echo "machine-setup: $f changed while it was copied; run me again"
-        exit 3
-    }
-    chmod "$mode" "$tmp"
-    mv -f -T "$tmp" "$f"
-    echo "mended $f: it was root'"'"'s, left by a run as root; now it is $USER'"'"'s"
-    ;;
-wholecounters)
-    # wholecounters <traffic log> <stamp>: a link-down line after a last line
-    # whose counters an older netsampler may have logged modulo 2^31, so the
-    # first whole counter after it, whole multiples of 2 GiB above, is drawn
-    # as a redial, not as traffic. Only after an ended line of two counters
-    # below 2^31; a line still being written is left alone.
-    log=$1 stamp=$2
-    [ -f "$log" ] && [ ! -L "$log" ] && [ -s "$log" ] && [ -z "$(tail -c 1 "$log")" ] || exit 0
-    tail -n 1 "$log" | awk "{ exit !(NF == 3 && \$1 ~ /^-?[0-9]+\$/ && \$1 < $stamp &&
-        \$2 ~ /^[0-9]+\$/ && \$3 ~ /^[0-9]+\$/ && \$2 < 2147483648 && \$3 < 2147483648) }" || exit 0
-    printf "%s -1 -1\n" "$stamp" >>"$log"
-    echo "appended \"$stamp -1 -1\" to $log: an older netsampler logged the counters before it modulo 2 GiB"
-    ;;
-samples)
-    # samples <project folder> <interface>: what the first samples of the cycle
-    # say of the machine, where a reading failed.
-    if tail -n 1 "$1/netst.log" 2>/dev/null | grep -q "^[0-9]* -1 -1\$"; then
-        if command -v ip >/dev/null; then
-            names=$(ip -o link | awk -F ": " "{ sub(/@.*/, \"\", \$2); printf \"%s \", \$2 }")
-        else
-            names=$(ls /sys/class/net | tr "\n" " ")
-        fi
-        cat <<EOF
-note: the traffic reading failed: the panel samples the interface $2, which
-      "ifconfig $2" does not report (down, or not on this machine), so the
-      charts show the link down. The interfaces here: ${names% }.
-      To sample another, build the programs with -DMOXBREL_INTERFACE=<name>
-      (README, "Building for another account") and install them again.
-EOF
-    fi
-    if tail -n 1 "$1/tempst.log" 2>/dev/null | grep -q "^[0-9]* -1 -1 -1\$"; then
-        cat <<EOF
-note: every temperature reading failed: /usr/local/bin/sensors reports none of
-      "CPU Temp", "M/B Temp" and "temp3". Run sensors-detect (as root) to find
-      the sensor chips of the machine, then give their readings those names in
-      /etc/sensors.d/moxbrel.conf (see "sensors -u" for what each chip reports).
-EOF
-    fi
-    ;;
-unshared)
-    # unshared <file>: a file of the user at one of the names of the panel
-    # that any user could write (made under umask 000) keeps its mode but that.
-    f=$1
-    [ -f "$f" ] && [ ! -L "$f" ] || exit 0
-    chmod o-w -- "$f"
-    echo "made $f writable by $USER only (it was writable by every user)"
-    ;;
-oldnames)
-    t=$1
-    [ -f "$t" ] && grep -q -e "net1\.bmp" -e "net2\.bmp" -e "temp\.bmp" "$t" || exit 0
-    cat <<EOF
-note: the template $t still shows net1.bmp, net2.bmp or
-      temp.bmp, which the schedule no longer writes: the page would look live with
-      frozen pictures. The template is yours and is kept; to show the .png pictures:
-    setsid -w runuser -u $USER -- sed -i "s/\\(net1\\|net2\\|temp\\)\\.bmp/\\1.png/g" $t </dev/null 2>&1 | cat
-EOF
-    ;;
-promgone)
-    # The folder an earlier setup gave the user in the folder of the
-    # collector: its one file goes, and root then removes the empty folder.
-    rm -f -- "$1/moxbrel.prom"
-    ;;
-cycle)
-    # The shipped crontab on standard input: its settings, then each of its
-    # commands once, in its order, as cron would run them.
-    cd
-    commands=
-    while IFS= read -r line; do
-        case $line in
-        "" | \#* | @*) ;;
-        *=*)
-            var=${line%%=*}
-            case $var in
-            "" | [0-9]* | *[!A-Za-z0-9_]*) ;;
-            *) export "$var=${line#*=}" ;;
-            esac
-            ;;
-        *)
-            command=$(printf "%s\n" "$line" |
-                sed "s/^[[:space:]]*\\([^[:space:]]\\{1,\\}[[:space:]]\\{1,\\}\\)\\{5\\}//")
-            commands="$commands$command
-"
-            ;;
-        esac
-    done
-    failed=0
-    while IFS= read -r command; do
-        [ -n "$command" ] || continue
-        /bin/sh -c "$command" </dev/null || {
-            echo "machine-setup: the cycle'"'"'s \"$command\" ended with status $?"
-            failed=1
-        }
-    done <<EOF
-$commands
-EOF
-    exit $failed
-    ;;
-esac'
-
 # Runs its arguments with no descriptor open but 0, 1 and 2: whatever root's
 # shell was handed (past 9, where sh cannot name them) stays with root. The
 # loop takes no redirection: bash would keep its standard error in a copy
@@ -629,8 +485,8 @@ step_failed() {
 }
 again="mend what the lines above name, then run me again"
 
-# as_user <step> <arguments...>: one of the steps above as the project's
-# user, in a session of its own (setsid, so no controlling terminal), its
+# as_user <step> <arguments...>: one of the steps of machine-setup-steps.sh
+# as the project's user, in a session of its own (setsid, so no controlling terminal), its
 # input what the caller redirects (a file or a pipe, never a terminal), its
 # output and its error output through one pipe that this side copies,
 # cleaned, and no other descriptor. So no process of the user's, attached to the step, finds
@@ -642,7 +498,7 @@ as_user() {
         status=$({ {
             bash -c "$only_012" bash setsid -w setpriv --reuid="$uid" --regid="$gid" --clear-groups \
                 env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/sh \
-                sh -c "$user_steps" sh "$@" 2>&1 3>&- 4>&- &&
+                sh -c "$steps" sh "$@" 2>&1 3>&- 4>&- &&
                 echo 0 >&3 || echo $? >&3
         } | clean >&4; } 3>&1)
     } 4>&1
@@ -706,7 +562,8 @@ fi
 # replaced: such a file, link or folder goes (rm never follows a link). The
 # programs go on beside one that stays, and so does the setup: another
 # user's folder that keeps filling, or holds a mount, never stops it here.
-for f in /tmp/mxntmp /tmp/mxptmp /tmp/mxmain_sen /tmp/tempst.tmp /tmp/collect.txt; do
+for f in $scratch; do
+    f=/tmp/$f
     owner=$(stat -c %u -- "$f" 2>/dev/null) || continue
     [ "$owner" -ne "$uid" ] || continue
     if rm -rf --one-file-system -- "$f" 2>/dev/null; then
@@ -798,11 +655,12 @@ EOF
     rm -f -- "$copy"
 }
 
-for f in netst.log tempst.log data/index.htm; do
+for f in "$traffic_log" "$temperature_log" "$template_dir/$page"; do
     mend "$project/$f"
 done
 if [ "$web_ours" = yes ]; then
-    for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
+    # The pictures by their names of today, then as BMP, as they were once.
+    for f in "$page" $pictures $(printf '%s\n' $pictures | sed -n 's/[.]png$/.bmp/p'); do
         mend "$web/$f"
     done
 fi
@@ -810,11 +668,11 @@ fi
 # Counters were logged modulo 2^31 before they were logged whole: the user
 # appends one link-down line to the traffic log once, after this setup's
 # first run, so the jump to the first whole counter is no traffic.
-if ! recorded wholecounters "$project/netst.log"; then
-    if as_user wholecounters "$project/netst.log" "$(date +%s)"; then
-        record wholecounters - "$project/netst.log"
+if ! recorded wholecounters "$project/$traffic_log"; then
+    if as_user wholecounters "$project/$traffic_log" "$(date +%s)"; then
+        record wholecounters - "$project/$traffic_log"
     else
-        step_failed wholecounters $? "$project/netst.log has no link-down line after its older counters; $again"
+        step_failed wholecounters $? "$project/$traffic_log has no link-down line after its older counters; $again"
     fi
 fi
 
@@ -832,7 +690,12 @@ fi
 # file itself, so no one else can put a FIFO, a link or a huge file where
 # the collector reads. An earlier setup's link from there to a folder of the
 # user's, and that folder, are taken away.
-units=$(ls /etc/systemd/system/moxbrel-*.timer 2>/dev/null | grep -v /moxbrel-mxexport.timer || true)
+units=
+for f in /etc/systemd/system/moxbrel-*.timer; do
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    [ "$f" = /etc/systemd/system/moxbrel-mxexport.timer ] || units="$units$f
+"
+done
 if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter" ]; then
     old=$exporter/moxbrel
     if [ -L "$exporter/moxbrel.prom" ] && [ "$(readlink -- "$exporter/moxbrel.prom")" = moxbrel/moxbrel.prom ]; then
@@ -932,7 +795,7 @@ if shipped "$examples/crontab" | as_user cycle; then
 else
     step_failed cycle $? "a command of the schedule failed (named above), and the schedule will run it again; mend what it says (README, \"Everything shows -1\"), then run me again"
 fi
-as_user samples "$project" "$interface" ||
+as_user samples "$project/$traffic_log" "$project/$temperature_log" "$interface" ||
     step_failed samples $? "the first samples could not be checked; $again"
 cat <<EOF
 

@@ -7,7 +7,7 @@ using common::layout::Below;
 
 // The panel's home folder: its owner is who a run started as root becomes.
 const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
-const std::string kProcessCapture = MOXBREL_PREFIX "/tmp/mxptmp";
+const std::string kProcessCapture = Below(MOXBREL_PREFIX, common::layout::kProcessCapture);
 const std::string kSetiState = Below(MOXBREL_PREFIX, common::layout::kSetiDir) + "state.sah";
 const std::string kSetiUserInfo = Below(MOXBREL_PREFIX, common::layout::kSetiDir) + "user_info.sah";
 // The traffic probe runs netsampler's command into the same capture name.
@@ -15,8 +15,8 @@ const std::string kNetCommand{common::layout::kTrafficCommand};
 const std::string kNetCapture = Below(MOXBREL_PREFIX, common::layout::kTrafficCapture);
 const std::string kUptime = MOXBREL_PREFIX "/proc/uptime";
 const std::string kSensors = Below(MOXBREL_PREFIX, common::layout::kSensors);
-const std::string kSensorsCapture = MOXBREL_PREFIX "/tmp/mxmain_sen";
-const std::string kCollected = MOXBREL_PREFIX "/tmp/collect.txt";
+const std::string kSensorsCapture = Below(MOXBREL_PREFIX, common::layout::kSensorsCapture);
+const std::string kCollected = Below(MOXBREL_PREFIX, common::layout::kCollected);
 const std::string kTemplateDir = Below(MOXBREL_PREFIX, common::layout::kTemplateDir);
 const std::string kWebDir = Below(MOXBREL_PREFIX, common::layout::kWebDir);
 const std::string kPage{common::layout::kPage};

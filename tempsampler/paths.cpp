@@ -8,7 +8,7 @@ using common::layout::Below;
 // The panel's home folder: its owner is who a run started as root becomes.
 const std::string kHome = Below(MOXBREL_PREFIX, common::layout::kHome);
 const std::string kSensors = Below(MOXBREL_PREFIX, common::layout::kSensors);
-const std::string kReport = MOXBREL_PREFIX "/tmp/tempst.tmp";
+const std::string kReport = Below(MOXBREL_PREFIX, common::layout::kTemperatureCapture);
 const std::string kLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
 
 const std::vector<std::string> kPanelFiles{kLog};

@@ -21,21 +21,24 @@ programs="netsampler tempsampler netchart tempchart statuspage mxexport"
 "$cmake" --build "$scratch" -j2 --target $programs >"$scratch.log" 2>&1 ||
     { cat "$scratch.log"; fail "build failed"; }
 
-# Each program's usage names the chosen paths as a whole line or phrase.
+# Each program's usage names the chosen paths as a whole line or phrase;
+# the project folder below the home folder is the tree's own.
+project=$(. "$scratch/layout/layout.sh" && echo "$project")
+case $project in /home/alice/*) ;; *) fail "the project folder $project is not below /home/alice" ;; esac
 expect() {
     "$scratch/bin/$1" --help >"$scratch/help" || fail "$1 --help failed"
     grep -qF -- "$2" "$scratch/help" || { cat "$scratch/help"; fail "$1 --help: no '$2'"; }
 }
 expect netsampler 'Runs `ifconfig ppp1` once, captured in /tmp/mxntmp,'
-expect netsampler '/home/alice/develop/moxbrel/netst.log.'
-expect tempsampler '/home/alice/develop/moxbrel/tempst.log.'
-expect netchart 'traffic log /home/alice/develop/moxbrel/netst.log'
-expect tempchart 'temperature log /home/alice/develop/moxbrel/tempst.log'
+expect netsampler "$project/netst.log."
+expect tempsampler "$project/tempst.log."
+expect netchart "traffic log $project/netst.log"
+expect tempchart "temperature log $project/tempst.log"
 expect statuspage '`ifconfig ppp1`'
 expect statuspage '/home/alice/SETI/state.sah'
-expect statuspage 'the template /home/alice/develop/moxbrel/data/index.htm'
+expect statuspage "the template $project/data/index.htm"
 expect statuspage 'into /srv/www/panel/index.htm, which is replaced whole.'
-expect mxexport 'traffic log /home/alice/develop/moxbrel/netst.log'
+expect mxexport "traffic log $project/netst.log"
 
 # No default is left in any program, nor in what the tree installs.
 for p in $programs; do
@@ -50,7 +53,10 @@ grep -qxF 'W=/srv/www/panel' "$scratch/layout/contrib/crontab" || fail "crontab:
 grep -qxF 'User=alice' "$scratch/layout/contrib/systemd/moxbrel-netsampler.service" ||
     fail "netsampler unit: no User=alice"
 mandoc -T lint -W warning "$scratch"/layout/docs/man/* || fail "the pages do not lint clean"
-sh -n "$scratch/layout/scripts/machine-setup.sh" || fail "the setup script does not parse"
+for s in machine-setup.sh machine-setup-steps.sh; do
+    sh -n "$scratch/layout/scripts/$s" || fail "the setup's $s does not parse"
+done
+grep -qxF "home='/home/alice'" "$scratch/layout/layout.sh" || fail "layout.sh: no home='/home/alice'"
 
 # A blank or a quote would break the programs' command lines and the scripts.
 for bad in "MOXBREL_HOME=/home/a b" "MOXBREL_WEB_DIR=/srv/www/" "MOXBREL_INTERFACE=ppp0;id" \

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -42,15 +43,19 @@ class HelpAndVersion : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         sandbox::Reset();
-        const std::string project = "/home/tovik/develop/moxbrel/";
-        sandbox::WriteFile(sandbox::Path(project + "netst.log"), "1700000000 100 200\n");
-        sandbox::WriteFile(sandbox::Path(project + "tempst.log"), "1700000000 45 32 40\n");
-        sandbox::WriteFile(sandbox::Path(project + "data/index.htm"), "<p>\n###(UPTIME)\n</p>\n");
-        sandbox::WriteFile(sandbox::Path("/var/www/htdocs/moxbrel/index.htm"), "old page\n");
-        sandbox::WriteFile(sandbox::Path("/home/tovik/SETI/state.sah"), "prog=0.5\n");
-        sandbox::WriteFile(sandbox::Path("/home/tovik/SETI/user_info.sah"), "nresults=3\n");
+        namespace layout = common::layout;
+        const std::string page{layout::kPage};
+        sandbox::WriteFile(sandbox::Path(layout::kTrafficLog), "1700000000 100 200\n");
+        sandbox::WriteFile(sandbox::Path(layout::kTemperatureLog), "1700000000 45 32 40\n");
+        sandbox::WriteFile(sandbox::Path(std::string(layout::kTemplateDir) + page),
+                           "<p>\n###(UPTIME)\n</p>\n");
+        sandbox::WriteFile(sandbox::Path(std::string(layout::kWebDir) + page), "old page\n");
+        sandbox::WriteFile(sandbox::Path(std::string(layout::kSetiDir) + "state.sah"),
+                           "prog=0.5\n");
+        sandbox::WriteFile(sandbox::Path(std::string(layout::kSetiDir) + "user_info.sah"),
+                           "nresults=3\n");
         sandbox::WriteFile(sandbox::Path("/proc/uptime"), "100.00 50.00\n");
-        sandbox::WriteFile(sandbox::Path("/tmp/mxntmp"), "old capture\n");
+        sandbox::WriteFile(sandbox::Path(layout::kTrafficCapture), "old capture\n");
         for (const char* tool : {"ps", "ifconfig"})
             sandbox::FakeTool(tool, "touch '" + Mark() + "'; echo started");
         sandbox::WriteScript(sandbox::Path("/usr/local/bin/sensors"),

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/layout.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 using sandbox::Path;
 
 const char kNginx[] = "/usr/sbin/nginx";
-const std::string kWeb = "/var/www/htdocs/moxbrel";
+const std::string kWeb = MOXBREL_WEB_DIR;
 
 // The pictures a cycle publishes beside the page, as the shipped crontab
 // has them (each chart program puts its own in place with -o), and their
@@ -64,21 +65,24 @@ void RunCycle() {
             std::to_string(t) + " " + std::to_string(rx) + " " + std::to_string(rx / 9) + "\n";
         temperatures += std::to_string(t) + " 47 33 41\n";
     }
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/netst.log"), traffic);
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/tempst.log"), temperatures);
+    sandbox::WriteFile(Path(common::layout::kTrafficLog), traffic);
+    sandbox::WriteFile(Path(common::layout::kTemperatureLog), temperatures);
     sandbox::FakeTool("ps",
                       "echo '  PID TTY          TIME CMD'; echo ' 4242 ?  01:02:03 setiathome'");
     sandbox::FakeTool("ifconfig",
-                      "echo 'ppp0      Link encap:Point-to-Point Protocol'\n"
+                      "echo '" MOXBREL_INTERFACE
+                      "      Link encap:Point-to-Point Protocol'\n"
                       "echo '          RX bytes:90000000 (85.8 MiB)  TX bytes:9000000 (8.5 MiB)'");
     sandbox::WriteScript(Path("/usr/local/bin/sensors"),
                          "echo 'CPU Temp:   +47.5 C'; echo 'M/B Temp:   +33.0 C';"
                          "echo 'temp3:      +41.0 C'; echo ' CPU Fan:    2721 RPM'");
-    sandbox::WriteFile(Path("/home/tovik/SETI/state.sah"), "prog=0.417352\n");
-    sandbox::WriteFile(Path("/home/tovik/SETI/user_info.sah"), "nresults=1312\n");
+    const std::string seti{common::layout::kSetiDir};
+    sandbox::WriteFile(Path(seti + "state.sah"), "prog=0.417352\n");
+    sandbox::WriteFile(Path(seti + "user_info.sah"), "nresults=1312\n");
     sandbox::WriteFile(Path("/proc/uptime"), "383764.87 351012.40\n");
-    sandbox::WriteFile(Path("/home/tovik/develop/moxbrel/data/index.htm"),
-                       sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));
+    sandbox::WriteFile(
+        Path(std::string(common::layout::kTemplateDir) + std::string(common::layout::kPage)),
+        sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm"));
 
     for (const char* p : {"netsampler", "tempsampler", "statuspage"})
         ASSERT_EQ(sandbox::Run(sandbox::Program(p)).status, 0) << p;

@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 const std::string kSource = MOXBREL_SOURCE_DIR;
 const std::string kHelper = kSource + "/tests/realtools/inns.sh";
 constexpr int kSkip = 77;
-const std::string kWeb = "/var/www/htdocs/moxbrel";
-const std::string kProject = "/home/tovik/develop/moxbrel";
+// The build's folders (cmake/Layout.cmake), as the installed programs have them.
+const std::string kWeb = MOXBREL_WEB_DIR;
+const std::string kProject = MOXBREL_PROJECT_DIR;
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -127,8 +128,8 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     const std::string first = r.out.substr(0, half);
     EXPECT_EQ(r.out.substr(half + 3), first) << "a second run changed something";
     for (const char* line : {
-             "drwxr-xr-x 4242:4243 /home/tovik/develop/moxbrel/data \n",
-             "-rw-r--r-- 4242:4243 /home/tovik/develop/moxbrel/data/index.htm \n",
+             "drwxr-xr-x 4242:4243 " MOXBREL_PROJECT_DIR "/data \n",
+             "-rw-r--r-- 4242:4243 " MOXBREL_PROJECT_DIR "/data/index.htm \n",
              "drwxr-xr-x 4242:4243 /var/www/htdocs/moxbrel \n",
              "drwxr-xr-x 0:0 /var/www/htdocs \n",
              "-rwxr-xr-x 0:0 /usr/local/bin/sensors \n",
@@ -149,7 +150,7 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
            "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
            "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
            "mkdir -p $P/data; echo mine > $P/data/index.htm; chown -R 4242:4243 "
-           "/home/tovik/develop; $SETUP >/dev/null 2>&1; "
+           "${P%/*}; $SETUP >/dev/null 2>&1; "
            "ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; cat $P/data/index.htm; "
            "test ! -e /tmp/moxbrel-victim || echo followed a link");
     EXPECT_TRUE(Has(r.out, "/usr/local/bin/sensors -> /tmp/moxbrel-victim")) << r.out;
@@ -422,7 +423,7 @@ TEST_F(Setup, SaysWhenNoMailTransferAgentWouldDeliverCronsMail) {
 // programs leave them, one that only root can read among them, and one of
 // another user's.
 const std::string kLeftovers = R"SH(
-install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W
+install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W
 chown 0:0 /var/www/htdocs
 printf '1797940000 5 6\n' >$P/netst.log; chmod 600 $P/netst.log
 printf '1797940000 40 30 35\n' >$P/tempst.log
@@ -543,7 +544,7 @@ TEST_F(Setup, AppendsOneLinkDownLineAfterCountersLoggedModulo2GiB) {
 TEST_F(Setup, NeverMendsOrReadsThroughALinkAtAPanelName) {
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W; "
            "chown 0:0 /var/www/htdocs; printf 'SECRET\\n' >/etc/moxbrel-secret; "
            "chmod 600 /etc/moxbrel-secret; for f in $P/netst.log $P/data/index.htm "
            "$W/net1.bmp $W/net1.png $W/index.htm; do ln -s /etc/moxbrel-secret $f; "
@@ -600,7 +601,7 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 )SH";
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
            // As long as the log, so that no size tells them apart.
            "printf 'SECRET 1234567\\n' >/home/moxbrel-secret; chmod 600 /home/moxbrel-secret; "
            "printf '1797940000 5 6\\n' >$P/netst.log; chmod 600 $P/netst.log; "
@@ -627,7 +628,7 @@ chmod 755 /usr/local/swap; mount --bind /usr/local/swap /usr/bin/stat
 TEST_F(Setup, LeavesNoPanelFileWritableByOtherUsers) {
     sandbox::RunResult r =
         On({},
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data /var/www/htdocs $W; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data /var/www/htdocs $W; "
            "chown 0:0 /var/www/htdocs; printf '1797940000 5 6\\n' >$P/netst.log; "
            "printf '1797940000 40 30 35\\n' >$P/tempst.log; echo old >$W/net1.bmp; "
            "chown 4242:4243 $P/tempst.log $W/net1.bmp; chmod 666 $P/netst.log "
@@ -765,7 +766,7 @@ tool=${0##*/}
 if [ "$(id -u)" -ne 0 ] && read -r t s </tmp/fail && [ "$t" = "$tool" ]; then
     step=$(perl -e 'for (my ($p, $i) = ($ARGV[0], 0); $i < 3; $i++) {
         open(my $f, "<", "/proc/$p/cmdline") or last; local $/; my @a = split /\0/, <$f>;
-        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^\nset -eu\n/) { print $a[4]; last }
+        if (@a > 4 && $a[1] eq "-c" && $a[2] =~ /^# The steps of machine-setup\.sh /) { print $a[4]; last }
         open($f, "<", "/proc/$p/stat") or last; (<$f> =~ /\) \S+ (\d+)/) or last; $p = $1 }' $PPID)
     if [ "$step" = "$s" ]; then
         echo "$tool: fails on purpose" >&2
@@ -799,11 +800,11 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
         {"template", "stand_in /usr/bin/mktemp; echo 'mktemp template' >/tmp/fail; ",
          "the page has no template (" + kProject + "/data/index.htm); ", 7, false},
         {"mend",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P; echo '1797940000 5 6' >$P/netst.log; "
          "stand_in /usr/bin/mktemp; echo 'mktemp mend' >/tmp/fail; ",
          kProject + "/netst.log stays root's, and tovik's runs cannot write it; ", 7, true},
         {"unshared",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P; echo '1797940000 5 6' >$P/netst.log; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P; echo '1797940000 5 6' >$P/netst.log; "
          "chown 4242:4243 $P/netst.log; chmod 666 $P/netst.log; "
          "stand_in /usr/bin/chmod; echo 'chmod unshared' >/tmp/fail; ",
          kProject +
@@ -812,7 +813,7 @@ TEST_F(Setup, SaysOfEveryFailedStepOfTheUsersWhatFailedAndWhatToDo) {
              kProject + "/netst.log </dev/null 2>&1 | cat\n",
          7, true},
         {"oldnames",
-         "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+         "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
          "echo '<img src=\"net1.bmp\">' >$P/data/index.htm; chown 4242:4243 $P/data/index.htm; "
          "stand_in /usr/bin/cat; echo 'cat oldnames' >/tmp/fail; ",
          "the template " + kProject +
@@ -1118,7 +1119,8 @@ TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
     sandbox::RunResult r =
         On({},
            "mkdir -p /home/clone/scripts && cp "
-           "/usr/local/share/moxbrel/machine-setup.sh /home/clone/scripts/ "
+           "/usr/local/share/moxbrel/machine-setup.sh "
+           "/usr/local/share/moxbrel/machine-setup-steps.sh /home/clone/scripts/ "
            "&& cd /home/clone && { PREFIX=/opt/none sh scripts/machine-setup.sh 2>&1; "
            "echo status $?; sh scripts/machine-setup.sh >/tmp/out 2>&1; "
            "echo status $?; grep -c '^placed /usr/local/bin/sensors$' "
@@ -1129,6 +1131,42 @@ TEST_F(Setup, RunFromTheCloneFindsTheInstalledFilesOrSaysToInstallThem) {
                           "install the programs first"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "\nstatus 1\nstatus 0\n1\n")) << r.out;
+}
+
+// The steps run as the user come from the file beside the setup: without it
+// the setup stops before it changes anything, and says what to do.
+TEST_F(Setup, WithoutItsStepsBesideItRefusesBeforeItChangesAnything) {
+    const std::string list =
+        "find /home /var/www /usr/local/bin /etc/sensors.d /var/lib/moxbrel 2>/dev/null | sort; "
+        "crontab -l -u tovik 2>&1; getent passwd tovik; ";
+    sandbox::RunResult r =
+        On({}, list + "echo ==; mv /usr/local/share/moxbrel/machine-setup-steps.sh /root/; " +
+                   "$SETUP 2>&1; echo status $?; " + list +
+                   "mv /root/machine-setup-steps.sh /usr/local/share/moxbrel/; "
+                   "$SETUP >/dev/null 2>&1; echo status $?; test -f $P/data/index.htm && "
+                   "echo template placed");
+    ASSERT_RAN(r);
+    const std::size_t half = r.out.find("==\n");
+    ASSERT_NE(half, std::string::npos) << r.out;
+    const std::string before = r.out.substr(0, half);
+    const std::string said =
+        "machine-setup: /usr/local/share/moxbrel/machine-setup-steps.sh is missing: it belongs "
+        "beside me; install the programs again (cmake --install, or the .deb)\nstatus 1\n";
+    EXPECT_EQ(r.out.substr(half + 3, said.size() + before.size()), said + before);
+    EXPECT_TRUE(r.out.ends_with("status 0\ntemplate placed\n")) << r.out;
+}
+
+// The steps beside the setup run as the project's user and never as root:
+// a line added to them, which runs once a step, runs as uid 4242 only.
+TEST_F(Setup, TheStepsRunAsTheUserOnly) {
+    sandbox::RunResult r =
+        On({}, "mkdir -p /home/clone && cp /usr/local/share/moxbrel/machine-setup.sh "
+               "/usr/local/share/moxbrel/machine-setup-steps.sh /home/clone/ && "
+               "sed -i '2a id -u >>/tmp/ran-as' /home/clone/machine-setup-steps.sh && "
+               "PREFIX=/usr/local sh /home/clone/machine-setup.sh >/dev/null 2>&1; echo status $?; "
+               "sort -u /tmp/ran-as");
+    ASSERT_RAN(r);
+    EXPECT_EQ(r.out, "status 0\n4242\n");
 }
 
 // A crontab of the user's own is kept; the setup names only the shipped
@@ -1264,7 +1302,7 @@ TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
     sandbox::RunResult r =
         On({},
            "C=/usr/local/share/doc/moxbrel/examples/crontab; sed -i 's/\\.bmp/.png/g' $C; "
-           "install -d -o 4242 -g 4243 /home/tovik/develop $P $P/data; "
+           "install -d -o 4242 -g 4243 ${P%/*} $P $P/data; "
            "printf '<img src=\"net1.bmp\"><img src=\"net2.bmp\"><img src=\"temp.bmp\">\\n' "
            ">$P/data/index.htm; chown 4242:4243 $P/data/index.htm; $SETUP >/tmp/out 2>&1; "
            "cat /tmp/out; command=$(sed -n 's/^    setsid/setsid/p' /tmp/out); "
@@ -1277,6 +1315,18 @@ TEST_F(Setup, SaysHowToMoveAKeptTemplateToThePngPictures) {
     EXPECT_TRUE(r.out.ends_with(
         "==\n<img src=\"net1.png\"><img src=\"net2.png\"><img src=\"temp.png\">\ntovik\n"))
         << r.out;
+}
+
+// Both of the setup's scripts pass shellcheck at the level of warnings: a
+// mistake it finds in a step would otherwise show only on a real machine.
+TEST(SetupScripts, PassShellcheck) {
+    MOXBREL_NEED(fs::exists("/usr/bin/shellcheck"), "shellcheck is not installed");
+    sandbox::RunResult r = sandbox::Run(
+        "/usr/bin/shellcheck", {{"-s", "sh", "-S", "warning", kSource + "/scripts/machine-setup.sh",
+                                 kSource + "/scripts/machine-setup-steps.sh"},
+                                ""});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
 }
 
 // The setup's filter of what its users' steps print (clean in
