@@ -20,12 +20,15 @@ std::int32_t UnlessLinkDown(std::int32_t i) {
     return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
 }
 
-}  // namespace
-
+// The column width is held in 32 bits: a value beyond them ends the run
+// (EOVERFLOW). The log's values never reach it: the lookup, the column
+// moments, the caps and the counter differences are computed in 64 bits.
 std::int32_t Checked32(std::int64_t value, std::string_view what) {
     if (value < INT32_MIN || value > INT32_MAX) common::IoFail(EOVERFLOW, what, paths::kLog);
     return static_cast<std::int32_t>(value);
 }
+
+}  // namespace
 
 bool LoadTrafficLog() {
     if (!common::LogExistsOrSayMissing(paths::kLog)) return false;

@@ -61,9 +61,4 @@ void SetTrafficColumnMinutes(std::int32_t minutes);
 // give an answer: the arithmetic is 64-bit.
 std::int32_t FindTrafficSample(std::int64_t moment);
 
-// The column width is held in 32 bits: a value beyond them ends the run
-// (EOVERFLOW). The log's values never reach it: the lookup, the column
-// moments, the caps and the counter differences are computed in 64 bits.
-std::int32_t Checked32(std::int64_t value, std::string_view what);
-
 }  // namespace netchart

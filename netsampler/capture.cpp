@@ -25,17 +25,19 @@ bool Contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
 }
 
-logs::Number PacketCounter(std::string_view line, std::string_view label) {
-    return CounterValue(line.substr(netreport::BytesAfter(line, label)));
-}
-
-}  // namespace
-
+// The run of decimal digits at the front of the text as a counter, whole: 0
+// when empty or above 2^63 - 1.
 logs::Number CounterValue(std::string_view digits) {
     // Leading zeros add nothing, so they never count toward the limit.
     common::DigitRun run = common::ReadDigits(digits, kCounterMost);
     return run.over ? 0 : static_cast<logs::Number>(run.value);
 }
+
+logs::Number PacketCounter(std::string_view line, std::string_view label) {
+    return CounterValue(line.substr(netreport::BytesAfter(line, label)));
+}
+
+}  // namespace
 
 logs::Number CounterAfter(std::string_view line, std::string_view label) {
     std::size_t at = line.find(label);

@@ -15,10 +15,6 @@ struct TrafficReading {
     logs::Number TxBytes = -1;
 };
 
-// The run of decimal digits at the front of the text as a counter, whole: 0
-// when empty or above 2^63 - 1.
-logs::Number CounterValue(std::string_view digits);
-
 // The counter whose digits start 9 characters after the label's first
 // character; 0 when the label is missing or no digit stands there.
 logs::Number CounterAfter(std::string_view line, std::string_view label);

@@ -55,6 +55,9 @@ std::string UtcText(std::int64_t moment) {
     return text;
 }
 
+namespace {
+
+// The machine's name as uname gives it, kept to one line.
 std::string NodeName() {
     struct utsname names;
     if (::uname(&names) != 0) return "";
@@ -65,6 +68,8 @@ std::string NodeName() {
     }
     return name;
 }
+
+}  // namespace
 
 void ProbeFreshness() {
     const std::int64_t now = common::EpochSeconds();

@@ -31,8 +31,6 @@ std::int64_t LogAge(const std::string& log, std::int64_t now);
 std::string FreshnessOf(std::int64_t net_age, std::int64_t temp_age);
 // "YYYY-MM-DD HH:MM:SS UTC".
 std::string UtcText(std::int64_t moment);
-// The machine's name as uname gives it, kept to one line.
-std::string NodeName();
 
 // Reads the clock once and sets the values above. Never ends the run: a log
 // that is missing, odd or unreadable only gives -1 and "stale".

@@ -83,8 +83,6 @@ class BorderOver {
     std::uint32_t over_ = 0;
 };
 
-}  // namespace
-
 void ClearTemperatureChart() {
     // The first touch of the pixel tables, on a huge page: in 4 KiB pages
     // their 2.4 MB cost hundreds of faults. Performance-critical: run
@@ -97,6 +95,8 @@ void ClearTemperatureChart() {
     }
 }
 
+}  // namespace
+
 void SolidGridRow(int row) {
     for (int c = 0; c < kChartColumns; ++c)
         SetChartPixel(c, row, kGridColour);
@@ -108,6 +108,8 @@ void DashedGridRow(int row) {
     }
 }
 
+namespace {
+
 void DrawTemperatureGrid() {
     for (int t = 20; t <= 85; ++t) {
         int row = RowOf(3 * (t - 20));
@@ -115,6 +117,8 @@ void DrawTemperatureGrid() {
         if (t % 10 == 0) SolidGridRow(row);
     }
 }
+
+}  // namespace
 
 void ComposeTemperatureFrame() {
     // The chart's pixels lose their opacity byte on the way in, as a blend

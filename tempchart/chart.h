@@ -22,10 +22,8 @@ inline constexpr std::uint32_t kBorderColour = 0x538FCC;
 // chart is ready for ComposeTemperatureFrame.
 void DrawTemperatureSeries(int k, std::uint32_t colour, std::int64_t now);
 
-void ClearTemperatureChart();
 void SolidGridRow(int row);
 void DashedGridRow(int row);
-void DrawTemperatureGrid();
 // The chart into the middle of the picture, and the fading border over all.
 void ComposeTemperatureFrame();
 // The picture, as a BMP or a PNG, to `out` (which the caller commits).
