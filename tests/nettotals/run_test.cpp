@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,53 @@ TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
               "The busiest days\n"
               "              received        sent       total\n"
               "2026-01-01     1.5 KiB     2.0 MiB     2.0 MiB\n");
+}
+
+// Known traffic sampled minute by minute by the real netsampler, from a fake
+// ifconfig, across midnight and a redial: each day's total is the traffic
+// put on the link in the minutes sampled that day.
+TEST_F(NettotalsRun, DaysHoldTheTrafficTheLinkCarried) {
+    const std::string link = sandbox::Root() + "/link";
+    sandbox::FakeTool("ifconfig",
+                      "read rx tx <'" + link + "'\n"
+                      "echo ppp0\n"
+                      "[ \"$rx\" = down ] && exit 0\n"
+                      "echo \"  RX bytes:$rx (0 B)  TX bytes:$tx (0 B)\"");
+    std::uint64_t rx = 5000000, tx = 600000;  // counted before the log begins
+    std::uint64_t carried[2][2] = {};          // 2026-01-05 and -06, received and sent
+    for (int i = 0; i < 20; ++i) {
+        const int minute = 50 + i;  // 23:50 to 00:09
+        const bool down = i == 5;   // the redial: no reading, counters from 0 after
+        if (i > 0 && !down) {
+            rx += 1000 * static_cast<std::uint64_t>(i);
+            tx += 100 * static_cast<std::uint64_t>(i);
+            carried[minute >= 60][0] += 1000 * static_cast<std::uint64_t>(i);
+            carried[minute >= 60][1] += 100 * static_cast<std::uint64_t>(i);
+        }
+        if (down) rx = tx = 0;
+        sandbox::WriteFile(link, down ? "down down\n" : std::to_string(rx) + " " + std::to_string(tx) + "\n");
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "2026-01-%02d %02d:%02d:00", minute >= 60 ? 6 : 5,
+                      minute >= 60 ? 0 : 23, minute % 60);
+        sandbox::RunOptions options;
+        options.frozen_clock = clock;
+        ASSERT_EQ(sandbox::Run(sandbox::Program("netsampler"), options).status, 0) << clock;
+    }
+    ASSERT_NE(sandbox::ReadFile(sandbox::Path(kLog)).find(" -1 -1\n"), std::string::npos);
+    // By hand: minutes 1 to 9 but 5 on the first day, 10 to 19 on the second.
+    ASSERT_EQ(carried[0][0], 40000u);
+    ASSERT_EQ(carried[1][0], 145000u);
+    auto r = Totals({"--json", "--days", "2"}, "2026-01-06 00:10:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto day = [](const char* name, std::uint64_t received, std::uint64_t sent) {
+        return std::string("{\"day\": \"") + name + "\", \"received\": " + std::to_string(received) +
+               ", \"sent\": " + std::to_string(sent) +
+               ", \"total\": " + std::to_string(received + sent) + "}";
+    };
+    EXPECT_NE(r.out.find("\"days\": [\n    " + day("2026-01-05", carried[0][0], carried[0][1]) +
+                         ",\n    " + day("2026-01-06", carried[1][0], carried[1][1]) + "\n  ]"),
+              std::string::npos)
+        << r.out << sandbox::ReadFile(sandbox::Path(kLog));
 }
 
 }  // namespace
