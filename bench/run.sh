@@ -4,9 +4,10 @@
 # round-robin database of the same history, in interleaved rounds; prints
 # medians, ratios to `wc -l` and peak resident memory. The export mode
 # times `mxexport --openmetrics` on both logs against `awk '{print}'` of the
-# same logs, and the textfile run on logs of several lengths.
+# same logs, and the textfile run on logs of several lengths. The totals
+# mode times nettotals (text and --json) against `wc -l` on the traffic log.
 #
-#   bench/run.sh netchart|tempchart|export [build] [rounds] [lines]
+#   bench/run.sh netchart|tempchart|export|totals [build] [rounds] [lines]
 #   bench/run.sh scale [build] [rounds]
 #   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #   bench/run.sh hardening [build] [rounds]
@@ -18,7 +19,8 @@
 #   lines   of the log (default 2,000,000 for netchart, 525,600 for
 #           tempchart); a 4,000,000-line netchart log shows whether the cost
 #           per line stays the same; for export, of the traffic log (default
-#           2,000,000; the temperature log is the one-year log)
+#           2,000,000; the temperature log is the one-year log); for
+#           totals, of the traffic log (default 2,000,000, about four years)
 #   scale   both charts as their logs age: netchart (both modes) on 2, 4, 8
 #           and 16 million traffic lines, tempchart on one and four years of
 #           temperature lines, each against `wc -l` on the same log, with
@@ -49,10 +51,11 @@ case $chart in
 netchart) lines=${4:-2000000} ;;
 tempchart) lines=${4:-525600} ;;
 export) lines=${4:-2000000} ;;
+totals) lines=${4:-2000000} ;;
 scale) lines=0 ;;
 hardening) lines=0 ;;
 *)
-    sed -n '2,36s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,39s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
@@ -60,6 +63,7 @@ programs=${chart/#scale/netchart tempchart}
 [[ $chart == hardening ]] && programs=
 for p in $programs; do
     program=$build/sandbox-bin/${p/#export/mxexport}
+    [[ $p == totals ]] && program=$build/sandbox-bin/nettotals
     [[ -x $program ]] || { echo "no ${program##*/} at $program (cmake --workflow --preset test)" >&2; exit 1; }
 done
 ((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
@@ -289,7 +293,42 @@ bench_hardening() {
             awk -v n="$name" '{ printf "%-18s %10.1f %12.1f %+7.1f%%\n", n, $1 / 1000, $2 / 1000, ($2 / $1 - 1) * 100 }'
     done
 }
+# nettotals reads the whole log: text and JSON against `wc -l` on the same
+# log, in the same rounds.
+bench_totals() {
+    local traffic=$cache/netchart-$lines.log
+    if [[ ! -s $traffic ]]; then
+        echo "writing $lines lines to $traffic" >&2
+        make_traffic_log >"$traffic"
+    fi
+    local log=$build/sandbox$project/$traffic_log
+    mkdir -p "$(dirname "$log")"
+    rm -f "$log"
+    ln "$traffic" "$log" 2>/dev/null || cp "$traffic" "$log"
+    run_text() { "$program" >"$cache/totals.txt"; }
+    run_json() { "$program" --json >"$cache/totals.json"; }
+    run_wc() { wc -l "$log" >/dev/null; }
+    run_text && run_wc  # the page cache
+    echo "log: $log ($(wc -c <"$log") bytes, $(wc -l <"$log") lines)"
+    local t=() j=() w=()
+    for ((r = 0; r < rounds; r++)); do
+        t+=("$(micros run_text)")
+        j+=("$(micros run_json)")
+        w+=("$(micros run_wc)")
+    done
+    local tm jm wm
+    tm=$(median "${t[@]}") jm=$(median "${j[@]}") wm=$(median "${w[@]}")
+    printf '%-18s %10s %9s %12s\n' "$rounds rounds" "median ms" "ratio" "peak MiB"
+    awk -v m="$tm" -v w="$wm" -v k="$(peak "$program")" \
+        'BEGIN { printf "%-18s %10.1f %9.2f %12.1f\n", "nettotals", m / 1000, m / w, k / 1024 }'
+    awk -v m="$jm" -v w="$wm" -v k="$(peak "$program" --json)" \
+        'BEGIN { printf "%-18s %10.1f %9.2f %12.1f\n", "nettotals --json", m / 1000, m / w, k / 1024 }'
+    awk -v m="$wm" -v k="$(peak wc -l "$log")" \
+        'BEGIN { printf "%-18s %10.1f %9.2f %12.1f\n", "wc -l", m / 1000, 1, k / 1024 }'
+    rm -f "$log" "$cache/totals.txt" "$cache/totals.json"
+}
 [[ $chart == hardening ]] && { bench_hardening; exit 0; }
+[[ $chart == totals ]] && { bench_totals; exit 0; }
 if [[ $chart == export ]]; then
     bench_export
     exit 0

@@ -43,6 +43,8 @@ inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
 inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
 // The page's name, in the template folder and in the web folder.
 inline constexpr std::string_view kPage = MOXBREL_PAGE;
+// The owner's settings, kept by the owner; read by nettotals.
+inline constexpr std::string_view kSettings = MOXBREL_PROJECT_DIR "/data/panel.conf";
 
 // The link whose counters netsampler logs and statuspage shows; both run the
 // same command and share its capture name.

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "common/logs/traffic.h"
+
+// The traffic of the log's lines, counted exactly and booked to the days on
+// which it was seen.
+namespace nettotals {
+
+using logs::Number;
+
+struct Bytes {
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+
+    std::uint64_t Total() const;
+    // Sums stop at the largest count rather than wrap: no log can reach it.
+    void Add(const Bytes& more);
+
+    friend bool operator==(const Bytes&, const Bytes&) = default;
+};
+
+// What the link can carry, bytes a second each way.
+struct Link {
+    Number receive;
+    Number transmit;
+};
+
+// The bytes between successive good lines (both counters 0 or more): the
+// later counter less the earlier, or the later counter itself when it is
+// smaller (the counters restarted). Lines with a failed reading in between
+// change nothing, except that a difference across them larger than the link
+// could carry in the time between the good lines is taken as a restart too.
+class Counter {
+  public:
+    explicit Counter(Link link) : link_(link) {}
+
+    // The next accepted line in log order: the bytes it adds, none for the
+    // first good line and for a failed reading.
+    Bytes Take(const logs::TrafficSample& sample);
+
+  private:
+    Link link_;
+    bool have_good_ = false;
+    bool failed_since_ = false;
+    logs::TrafficSample last_{};
+};
+
+// A calendar day, as year * 10000 + month * 100 + day: in order, and
+// readable as it stands.
+using Day = std::int32_t;
+
+constexpr Day MakeDay(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+constexpr int YearOf(Day d) { return d / 10000; }
+constexpr int MonthOf(Day d) { return d / 100 % 100; }
+constexpr int DayOf(Day d) { return d % 100; }
+
+// Days in the run's time zone (TZ, /etc/localtime), or in UTC.
+class Calendar {
+  public:
+    explicit Calendar(bool utc) : utc_(utc) {}
+
+    // The day that holds the moment; 0 outside the years 1 to 9999.
+    Day DayAt(Number stamp);
+    // The moment the day starts, at 00:00 (or the first moment after, where
+    // the clocks skip midnight).
+    Number Start(Day day) const;
+    // The day after, and before.
+    static Day Next(Day day);
+    static Day Previous(Day day);
+
+  private:
+    bool utc_;
+    // The day last found and the moments it spans, [from, to): lines come
+    // a minute apart, so nearly every one falls in the day before it.
+    Day day_ = 0;
+    Number from_ = 1;
+    Number to_ = 0;
+};
+
+// The billing month starting on day `start` (1 to 28) that holds the day:
+// the day of the month it starts, which runs to that day of the next.
+Day BillingMonthOf(Day day, int start);
+Day NextBillingMonth(Day month);
+Day PreviousBillingMonth(Day month);
+
+// The bytes of every day that saw any.
+using DayTotals = std::map<Day, Bytes>;
+
+// Adds each line's bytes to the day of its stamp.
+class Tally {
+  public:
+    Tally(Link link, bool utc) : counter_(link), calendar_(utc) {}
+
+    void Take(const logs::TrafficSample& sample);
+    const DayTotals& Days() const { return days_; }
+
+  private:
+    Counter counter_;
+    Calendar calendar_;
+    DayTotals days_;
+    // The entry of the day last booked to.
+    Day current_day_ = 0;
+    Bytes* current_ = nullptr;
+};
+
+}  // namespace nettotals
+
+namespace nettotals {
+
+// The days' bytes of the whole log at `path`, read forward. A last line
+// without its end is left out, as it may still be being written.
+DayTotals CountLog(const std::string& path, Link link, bool utc);
+
+}  // namespace nettotals

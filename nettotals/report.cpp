@@ -1,0 +1,160 @@
+#include "nettotals/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nettotals {
+namespace {
+
+Bytes Between(const DayTotals& totals, Day from, Day to) {
+    Bytes sum;
+    for (auto it = totals.lower_bound(from); it != totals.end() && it->first < to; ++it)
+        sum.Add(it->second);
+    return sum;
+}
+
+// The bytes at this rate over the whole month; the bytes as they are when no
+// time has passed yet.
+std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
+    if (elapsed <= 0 || length <= elapsed) return so_far;
+    const long double estimate = static_cast<long double>(so_far) * static_cast<long double>(length) /
+                                 static_cast<long double>(elapsed);
+    if (estimate >= 18446744073709551615.0L) return UINT64_MAX;
+    return static_cast<std::uint64_t>(estimate);
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string Row(std::string label, const Bytes& bytes) {
+    return label + Padded(HumanBytes(bytes.received), 12) + Padded(HumanBytes(bytes.sent), 12) +
+           Padded(HumanBytes(bytes.Total()), 12) + "\n";
+}
+
+std::string Percent(std::uint64_t part, std::int64_t whole) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1Lf%%",
+                  whole > 0 ? 100.0L * static_cast<long double>(part) /
+                                  static_cast<long double>(whole)
+                            : 0.0L);
+    return text;
+}
+
+std::string JsonPeriod(const char* key, const Period& period) {
+    return std::string("{\"") + key + "\": \"" + IsoDay(period.first) +
+           "\", \"received\": " + std::to_string(period.second.received) +
+           ", \"sent\": " + std::to_string(period.second.sent) +
+           ", \"total\": " + std::to_string(period.second.Total()) + "}";
+}
+
+std::string JsonList(const char* key, const std::vector<Period>& periods) {
+    std::string text;
+    for (std::size_t i = 0; i < periods.size(); ++i)
+        text += (i == 0 ? "\n    " : ",\n    ") + JsonPeriod(key, periods[i]);
+    return "[" + text + (periods.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
+Report MakeReport(const DayTotals& totals, Number now, const common::Settings& settings, int days,
+                  int months) {
+    Report report;
+    report.interface = settings.interface;
+    report.month_start = settings.month_start;
+    report.quota = settings.quota;
+    Calendar calendar(settings.days_utc);
+    const Day today = calendar.DayAt(now);
+    Day day = today;
+    for (int i = 0; i < days && day != 0; ++i, day = Calendar::Previous(day)) {
+        auto it = totals.find(day);
+        report.days.emplace_back(day, it == totals.end() ? Bytes{} : it->second);
+    }
+    std::reverse(report.days.begin(), report.days.end());
+    report.month = today == 0 ? 0 : BillingMonthOf(today, settings.month_start);
+    report.month_end = report.month == 0 ? 0 : NextBillingMonth(report.month);
+    Day month = report.month;
+    for (int i = 0; i < months && month != 0; ++i, month = PreviousBillingMonth(month))
+        report.months.emplace_back(month, Between(totals, month, NextBillingMonth(month)));
+    std::reverse(report.months.begin(), report.months.end());
+    if (report.month != 0) {
+        report.so_far = Between(totals, report.month, report.month_end);
+        const Number start = calendar.Start(report.month);
+        report.estimate = Estimate(report.so_far.Total(), logs::Difference(now, start),
+                                   logs::Difference(calendar.Start(report.month_end), start));
+    }
+    std::vector<Period> all(totals.begin(), totals.end());
+    const auto busier = [](const Period& a, const Period& b) {
+        return a.second.Total() != b.second.Total() ? a.second.Total() > b.second.Total()
+                                                    : a.first < b.first;
+    };
+    const std::size_t kept = std::min<std::size_t>(all.size(), kBusiestDays);
+    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(),
+                      busier);
+    report.busiest.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept));
+    return report;
+}
+
+std::string IsoDay(Day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
+    return text;
+}
+
+std::string HumanBytes(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    long double value = static_cast<long double>(bytes) / 1024;
+    int unit = 0;
+    // 1023.95 and up would print as 1024.0 of the smaller unit.
+    while (value >= 1023.95L && unit < 5) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1Lf %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string ReportText(const Report& r) {
+    const std::string head = Padded("received", 12) + Padded("sent", 12) + Padded("total", 12) + "\n";
+    std::string text = "Traffic of " + r.interface + ", the last " + std::to_string(r.days.size()) +
+                       " days\n" + Padded("", 10) + head;
+    for (const Period& p : r.days)
+        text += Row(IsoDay(p.first), p.second);
+    text += "\nBilling months from day " + std::to_string(r.month_start) + ", the last " +
+            std::to_string(r.months.size()) + "\n" + Padded("", 10) + head;
+    for (const Period& p : r.months)
+        text += Row(IsoDay(p.first), p.second);
+    if (r.month != 0) {
+        text += "\nThis month, " + IsoDay(r.month) + " to " + IsoDay(r.month_end) + ": " +
+                HumanBytes(r.so_far.Total()) + " so far, " + HumanBytes(r.estimate) +
+                " by its end at this rate\n";
+        if (r.quota)
+            text += "Quota: " + Percent(r.so_far.Total(), *r.quota) + " of " +
+                    HumanBytes(static_cast<std::uint64_t>(*r.quota)) + " used, " +
+                    Percent(r.estimate, *r.quota) + " by the month's end at this rate\n";
+    }
+    text += "\nThe busiest days\n" + Padded("", 10) + head;
+    for (const Period& p : r.busiest)
+        text += Row(IsoDay(p.first), p.second);
+    return text;
+}
+
+std::string ReportJson(const Report& r) {
+    std::string text = "{\n  \"interface\": \"" + r.interface + "\",\n  \"month_start\": " +
+                       std::to_string(r.month_start) + ",\n  \"days\": " + JsonList("day", r.days) +
+                       ",\n  \"months\": " + JsonList("month", r.months) + ",\n";
+    if (r.month != 0)
+        text += "  \"this_month\": {\"from\": \"" + IsoDay(r.month) + "\", \"to\": \"" +
+                IsoDay(r.month_end) + "\", \"received\": " + std::to_string(r.so_far.received) +
+                ", \"sent\": " + std::to_string(r.so_far.sent) +
+                ", \"total\": " + std::to_string(r.so_far.Total()) +
+                ", \"estimate\": " + std::to_string(r.estimate) + "},\n";
+    text += "  \"quota\": " + (r.quota ? std::to_string(*r.quota) : std::string("null")) + ",\n";
+    text += "  \"busiest\": " + JsonList("day", r.busiest) + "\n}\n";
+    return text;
+}
+
+}  // namespace nettotals

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/layout.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+const std::string kLog = std::string(common::layout::kTrafficLog);
+
+class NettotalsRun : public ::testing::Test {
+  protected:
+    void SetUp() override { sandbox::Reset(); }
+    sandbox::RunResult Totals(std::vector<std::string> args, std::string clock = "") {
+        sandbox::RunOptions options;
+        options.args = std::move(args);
+        options.frozen_clock = std::move(clock);
+        return sandbox::Run(sandbox::Program("nettotals"), options);
+    }
+};
+
+TEST_F(NettotalsRun, MissingLogAndWrongOptions) {
+    auto r = Totals({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "The file does not exist: \"" + sandbox::Path(kLog) + "\".\n");
+    sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--days", "0"}, {"--days", "x"}, {"--months", "-3"}, {"--days"}, {"extra"}}) {
+        r = Totals(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    }
+}
+
+// Ten days of January 2026 at 00:00 UTC, noon of the 10th: the month so far
+// is 9.5 days of its 31, so the estimate is 31 / 9.5 times the bytes.
+TEST_F(NettotalsRun, JsonOfExactCounts) {
+    sandbox::WriteFile(sandbox::Path(kLog),
+                       "1767225600 0 0\n"
+                       "1767225660 1000 100\n"     // 2026-01-01
+                       "1767312000 -1 -1\n"
+                       "1767312060 500 50\n"       // 2026-01-02: counters restarted
+                       "1767916800 1500 250\n"     // 2026-01-09 00:00
+                       "1767960000 1900 300\n"     // 2026-01-09 12:00
+                       "1768046400 2000 3");       // cut short: not counted
+    auto r = Totals({"--json", "--days", "3", "--months", "2"}, "2026-01-10 12:00:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"days\": [\n"
+                         "    {\"day\": \"2026-01-08\", \"received\": 0, \"sent\": 0, \"total\": 0},\n"
+                         "    {\"day\": \"2026-01-09\", \"received\": 1400, \"sent\": 250, \"total\": 1650},\n"
+                         "    {\"day\": \"2026-01-10\", \"received\": 0, \"sent\": 0, \"total\": 0}\n"
+                         "  ]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    {\"month\": \"2025-12-01\", \"received\": 0, \"sent\": 0, \"total\": 0},\n"
+                         "    {\"month\": \"2026-01-01\", \"received\": 2900, \"sent\": 400, \"total\": 3300}\n"),
+              std::string::npos)
+        << r.out;
+    // 3300 * 31 / 9.5 = 10768.42...
+    EXPECT_NE(r.out.find("\"this_month\": {\"from\": \"2026-01-01\", \"to\": \"2026-02-01\", "
+                         "\"received\": 2900, \"sent\": 400, \"total\": 3300, \"estimate\": 10768}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"busiest\": [\n"
+                         "    {\"day\": \"2026-01-09\", \"received\": 1400, \"sent\": 250, \"total\": 1650},\n"
+                         "    {\"day\": \"2026-01-01\", \"received\": 1000, \"sent\": 100, \"total\": 1100},\n"
+                         "    {\"day\": \"2026-01-02\", \"received\": 500, \"sent\": 50, \"total\": 550}\n"
+                         "  ]\n}\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
+    sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
+    const std::string out = sandbox::Root() + "/totals.txt";
+    sandbox::WriteFile(out, "old\n");
+    auto r = Totals({"--days", "1", "--months", "1", "-o", out}, "2026-01-01 06:00:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(sandbox::ReadFile(out),
+              "Traffic of ppp0, the last 1 days\n"
+              "              received        sent       total\n"
+              "2026-01-01     1.5 KiB     2.0 MiB     2.0 MiB\n"
+              "\n"
+              "Billing months from day 1, the last 1\n"
+              "              received        sent       total\n"
+              "2026-01-01     1.5 KiB     2.0 MiB     2.0 MiB\n"
+              "\n"
+              "This month, 2026-01-01 to 2026-02-01: 2.0 MiB so far, 248.2 MiB by its end at this rate\n"
+              "\n"
+              "The busiest days\n"
+              "              received        sent       total\n"
+              "2026-01-01     1.5 KiB     2.0 MiB     2.0 MiB\n");
+}
+
+// Known traffic sampled minute by minute by the real netsampler, from a fake
+// ifconfig, across midnight and a redial: each day's total is the traffic
+// put on the link in the minutes sampled that day.
+TEST_F(NettotalsRun, DaysHoldTheTrafficTheLinkCarried) {
+    const std::string link = sandbox::Root() + "/link";
+    sandbox::FakeTool("ifconfig",
+                      "read rx tx <'" + link + "'\n"
+                      "echo ppp0\n"
+                      "[ \"$rx\" = down ] && exit 0\n"
+                      "echo \"  RX bytes:$rx (0 B)  TX bytes:$tx (0 B)\"");
+    std::uint64_t rx = 5000000, tx = 600000;  // counted before the log begins
+    std::uint64_t carried[2][2] = {};          // 2026-01-05 and -06, received and sent
+    for (int i = 0; i < 20; ++i) {
+        const int minute = 50 + i;  // 23:50 to 00:09
+        const bool down = i == 5;   // the redial: no reading, counters from 0 after
+        if (i > 0 && !down) {
+            rx += 1000 * static_cast<std::uint64_t>(i);
+            tx += 100 * static_cast<std::uint64_t>(i);
+            carried[minute >= 60][0] += 1000 * static_cast<std::uint64_t>(i);
+            carried[minute >= 60][1] += 100 * static_cast<std::uint64_t>(i);
+        }
+        if (down) rx = tx = 0;
+        sandbox::WriteFile(link, down ? "down down\n" : std::to_string(rx) + " " + std::to_string(tx) + "\n");
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "2026-01-%02d %02d:%02d:00", minute >= 60 ? 6 : 5,
+                      minute >= 60 ? 0 : 23, minute % 60);
+        sandbox::RunOptions options;
+        options.frozen_clock = clock;
+        ASSERT_EQ(sandbox::Run(sandbox::Program("netsampler"), options).status, 0) << clock;
+    }
+    ASSERT_NE(sandbox::ReadFile(sandbox::Path(kLog)).find(" -1 -1\n"), std::string::npos);
+    // By hand: minutes 1 to 9 but 5 on the first day, 10 to 19 on the second.
+    ASSERT_EQ(carried[0][0], 40000u);
+    ASSERT_EQ(carried[1][0], 145000u);
+    auto r = Totals({"--json", "--days", "2"}, "2026-01-06 00:10:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto day = [](const char* name, std::uint64_t received, std::uint64_t sent) {
+        return std::string("{\"day\": \"") + name + "\", \"received\": " + std::to_string(received) +
+               ", \"sent\": " + std::to_string(sent) +
+               ", \"total\": " + std::to_string(received + sent) + "}";
+    };
+    EXPECT_NE(r.out.find("\"days\": [\n    " + day("2026-01-05", carried[0][0], carried[0][1]) +
+                         ",\n    " + day("2026-01-06", carried[1][0], carried[1][1]) + "\n  ]"),
+              std::string::npos)
+        << r.out << sandbox::ReadFile(sandbox::Path(kLog));
+}
+
+}  // namespace
