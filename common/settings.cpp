@@ -38,11 +38,15 @@ struct Reader {
     }
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -61,10 +65,14 @@ std::optional<std::int64_t> Quota(std::string_view text) {
         std::string_view suffix;
         std::int64_t unit;
     } kUnits[] = {
-        {"Ki", std::int64_t{1} << 10}, {"Mi", std::int64_t{1} << 20},
-        {"Gi", std::int64_t{1} << 30}, {"Ti", std::int64_t{1} << 40},
-        {"k", 1000},                   {"M", 1000000},
-        {"G", 1000000000},             {"T", 1000000000000},
+        {"Ki", std::int64_t{1} << 10},
+        {"Mi", std::int64_t{1} << 20},
+        {"Gi", std::int64_t{1} << 30},
+        {"Ti", std::int64_t{1} << 40},
+        {"k", 1000},
+        {"M", 1000000},
+        {"G", 1000000000},
+        {"T", 1000000000000},
     };
     std::int64_t unit = 1;
     for (const auto& u : kUnits) {
@@ -82,14 +90,16 @@ std::optional<std::int64_t> Quota(std::string_view text) {
 bool IsInterfaceName(std::string_view name) {
     if (name.empty() || name.size() > 15) return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
 }
 
-std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
+std::string Quoted(std::string_view text) {
+    return std::string("\"").append(text).append("\"");
+}
 
 void Line(Reader& r, std::size_t number, std::string_view line) {
     line = Trim(line);
@@ -103,8 +113,13 @@ void Line(Reader& r, std::size_t number, std::string_view line) {
     const std::string_view value = Trim(line.substr(eq + 1));
     Settings& s = r.settings;
     const auto bad = [&](std::string_view rule, std::string_view fallback) {
-        r.Problem(number, std::string(key).append(" ").append(Quoted(value)).append(" is not ")
-                              .append(rule).append("; the default ").append(fallback)
+        r.Problem(number, std::string(key)
+                              .append(" ")
+                              .append(Quoted(value))
+                              .append(" is not ")
+                              .append(rule)
+                              .append("; the default ")
+                              .append(fallback)
                               .append(" stays"));
     };
     if (key == "interface") {
@@ -134,7 +149,8 @@ void Line(Reader& r, std::size_t number, std::string_view line) {
         else
             bad("1000 to 100000000000 bytes a second", receive ? "1000000" : "128000");
     } else {
-        r.Problem(number, std::string("unknown key ").append(Quoted(key)).append("; it is left out"));
+        r.Problem(number,
+                  std::string("unknown key ").append(Quoted(key)).append("; it is left out"));
     }
 }
 
@@ -147,7 +163,8 @@ Settings LoadSettings(const std::string& path, std::vector<SettingsProblem>* pro
     if (fd < 0) {
         if (errno == ENOENT) return r.settings;
         r.Problem(0, errno == ESPIPE ? std::string("not a regular file; every default stays")
-                                     : std::string("cannot be opened (").append(std::strerror(errno))
+                                     : std::string("cannot be opened (")
+                                           .append(std::strerror(errno))
                                            .append("); every default stays"));
         return r.settings;
     }
@@ -178,7 +195,8 @@ Settings LoadSettings(const std::string& path, std::vector<SettingsProblem>* pro
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            r.Problem(number, std::string("cannot be read (").append(std::strerror(errno))
+            r.Problem(number, std::string("cannot be read (")
+                                  .append(std::strerror(errno))
                                   .append("); the rest is left out"));
             length = 0;
             line.clear();

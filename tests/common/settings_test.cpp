@@ -20,7 +20,8 @@ struct Loaded {
 Loaded Load(const std::string& path) {
     std::vector<common::SettingsProblem> problems;
     Loaded loaded{common::LoadSettings(path, &problems), {}};
-    for (const auto& p : problems) loaded.problems.push_back(p.text);
+    for (const auto& p : problems)
+        loaded.problems.push_back(p.text);
     return loaded;
 }
 
@@ -56,7 +57,8 @@ TEST(LoadSettings, EachLineGivesItsValueOrItsProblemAndTheDefault) {
         {"  interface\t=\teth0.100_a-B  ", "interface", "eth0.100_a-B", ""},
         {"interface = abcdefghijklmno", "interface", "abcdefghijklmno", ""},
         {"interface = abcdefghijklmnop", "interface", "ppp0",
-         "interface \"abcdefghijklmnop\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
+         "interface \"abcdefghijklmnop\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 "
+         "stays"},
         {"interface = eth0;reboot", "interface", "ppp0",
          "interface \"eth0;reboot\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
         {"interface = eth 0", "interface", "ppp0",
@@ -88,42 +90,54 @@ TEST(LoadSettings, EachLineGivesItsValueOrItsProblemAndTheDefault) {
          "quota \"4194305Ti\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); "
          "the default (none) stays"},
         {"quota = 99999999999999999999999G", "quota", "none",
-         "quota \"99999999999999999999999G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); "
+         "quota \"99999999999999999999999G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi "
+         "Ti); "
          "the default (none) stays"},
         {"quota = 0", "quota", "none",
-         "quota \"0\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"0\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) "
+         "stays"},
         {"quota = 5g", "quota", "none",
-         "quota \"5g\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"5g\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) "
+         "stays"},
         {"quota = 5K", "quota", "none",
-         "quota \"5K\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"5K\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) "
+         "stays"},
         {"quota = 5 G", "quota", "none",
-         "quota \"5 G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"5 G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) "
+         "stays"},
         {"quota = G", "quota", "none",
-         "quota \"G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"G\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) "
+         "stays"},
         {"quota = 5KiB", "quota", "none",
-         "quota \"5KiB\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default (none) stays"},
+         "quota \"5KiB\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the default "
+         "(none) stays"},
         {"days = utc", "days", "utc", ""},
         {"days = local", "days", "local", ""},
-        {"days = UTC", "days", "local", "days \"UTC\" is not local or utc; the default local stays"},
+        {"days = UTC", "days", "local",
+         "days \"UTC\" is not local or utc; the default local stays"},
         {"link-receive = 1000", "link-receive", "1000", ""},
         {"link-receive = 100000000000", "link-receive", "100000000000", ""},
         {"link-receive = 999", "link-receive", "1000000",
-         "link-receive \"999\" is not 1000 to 100000000000 bytes a second; the default 1000000 stays"},
+         "link-receive \"999\" is not 1000 to 100000000000 bytes a second; the default 1000000 "
+         "stays"},
         {"link-receive = 100000000001", "link-receive", "1000000",
          "link-receive \"100000000001\" is not 1000 to 100000000000 bytes a second; "
          "the default 1000000 stays"},
         {"link-transmit = 12500000", "link-transmit", "12500000", ""},
         {"link-transmit = 1M", "link-transmit", "128000",
-         "link-transmit \"1M\" is not 1000 to 100000000000 bytes a second; the default 128000 stays"},
+         "link-transmit \"1M\" is not 1000 to 100000000000 bytes a second; the default 128000 "
+         "stays"},
         {"# interface = eth7", "interface", "ppp0", ""},
         {"   ", "interface", "ppp0", ""},
         {"colour = red", "interface", "ppp0", "unknown key \"colour\"; it is left out"},
         {"Interface = eth7", "interface", "ppp0", "unknown key \"Interface\"; it is left out"},
         {"interface eth7", "interface", "ppp0", "not a \"key = value\" line; it is left out"},
         {"interface = eth7 # the link", "interface", "ppp0",
-         "interface \"eth7 # the link\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
+         "interface \"eth7 # the link\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 "
+         "stays"},
         // A value that would reach a terminal is shown without its controls.
-        {"days = \x1b[2J", "days", "local", "days \"?[2J\" is not local or utc; the default local stays"},
+        {"days = \x1b[2J", "days", "local",
+         "days \"?[2J\" is not local or utc; the default local stays"},
     };
     TempDir dir;
     const std::string path = dir / "panel.conf";
@@ -185,8 +199,9 @@ TEST(LoadSettings, ALineOverTheLimitIsLeftOutWhateverItsLength) {
             loaded = Load(path);
             EXPECT_EQ(loaded.settings.interface, "ppp0") << extra;
             EXPECT_TRUE(loaded.settings.days_utc) << extra;
-            EXPECT_EQ(loaded.problems, std::vector<std::string>{
-                                           path + ":1: longer than 255 characters; it is left out"})
+            EXPECT_EQ(
+                loaded.problems,
+                std::vector<std::string>{path + ":1: longer than 255 characters; it is left out"})
                 << extra;
         }
     }
@@ -213,8 +228,9 @@ TEST(LoadSettings, NoFileEveryDefaultAndAnythingButAFileOneProblem) {
 
     loaded = Load(dir.path());
     ExpectDefaults(loaded.settings);
-    EXPECT_EQ(loaded.problems, std::vector<std::string>{
-                                   dir.path() + ":0: a folder, not a regular file; every default stays"});
+    EXPECT_EQ(loaded.problems,
+              std::vector<std::string>{dir.path() +
+                                       ":0: a folder, not a regular file; every default stays"});
 
     // A link is followed; one to nothing is no file.
     sandbox::WriteFile(dir / "real", "days = utc\n");
@@ -230,9 +246,9 @@ TEST(LoadSettings, NoFileEveryDefaultAndAnythingButAFileOneProblem) {
     // A path through a plain file.
     loaded = Load(dir / "real/below");
     ExpectDefaults(loaded.settings);
-    EXPECT_EQ(loaded.problems,
-              std::vector<std::string>{(dir / "real/below") +
-                                       ":0: cannot be opened (Not a directory); every default stays"});
+    EXPECT_EQ(loaded.problems, std::vector<std::string>{
+                                   (dir / "real/below") +
+                                   ":0: cannot be opened (Not a directory); every default stays"});
 }
 
 }  // namespace
