@@ -194,7 +194,7 @@ TEST(LoadSettings, ALineOverTheLimitIsLeftOutWhateverItsLength) {
         EXPECT_EQ(loaded.settings.interface, "eth7");
         EXPECT_TRUE(loaded.problems.empty());
 
-        for (std::size_t extra : {1, 5000, 100000}) {
+        for (std::size_t extra : {std::size_t{1}, std::size_t{5000}, std::size_t{100000}}) {
             sandbox::WriteFile(path, at_limit + std::string(extra, 'x') + end + "days = utc\n");
             loaded = Load(path);
             EXPECT_EQ(loaded.settings.interface, "ppp0") << extra;
