@@ -37,6 +37,8 @@ add_custom_target(moxbrel_docs ALL DEPENDS ${gzipped})
 set(MOXBREL_DATADIR ${CMAKE_INSTALL_DATADIR}/moxbrel)
 moxbrel_layout(statuspage/template/index.htm template)
 install(FILES ${template} DESTINATION ${MOXBREL_DATADIR})
+moxbrel_layout(contrib/panel.conf settings)
+install(FILES ${settings} DESTINATION ${MOXBREL_DATADIR})
 moxbrel_layout(scripts/machine-setup.sh setup)
 install(PROGRAMS ${setup} DESTINATION ${MOXBREL_DATADIR})
 # Beside it, read by it: the steps it runs as the project's user, and the

@@ -35,6 +35,7 @@ set(MOXBREL_TRAFFIC_LOG netst.log)
 set(MOXBREL_TEMPERATURE_LOG tempst.log)
 set(MOXBREL_TEMPLATE_DIR data)
 set(MOXBREL_PAGE index.htm)
+set(MOXBREL_SETTINGS panel.conf)
 set(MOXBREL_PICTURES net1.png net2.png temp.png)
 set(MOXBREL_TRAFFIC_CAPTURE mxntmp)
 set(MOXBREL_PROCESS_CAPTURE mxptmp)
@@ -106,6 +107,8 @@ temperature_log='${MOXBREL_TEMPERATURE_LOG}'
 template_dir='${MOXBREL_TEMPLATE_DIR}'
 # In the template folder and in the web folder.
 page='${MOXBREL_PAGE}'
+# In the template folder.
+settings='${MOXBREL_SETTINGS}'
 # In the web folder.
 pictures='${pictures}'
 # In /tmp.

@@ -352,4 +352,8 @@ std::string ShellWord(const std::string& path) {
     return word + "'";
 }
 
+std::string TrafficCommand(const std::string& interface) {
+    return "ifconfig " + ShellWord(interface);
+}
+
 }  // namespace common

@@ -39,4 +39,8 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
 // characters the shell takes literally, else in single quotes.
 std::string ShellWord(const std::string& path);
 
+// The report of one network interface that netsampler logs and statuspage
+// shows: "ifconfig <interface>", the name as one word.
+std::string TrafficCommand(const std::string& interface);
+
 }  // namespace common

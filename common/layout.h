@@ -20,7 +20,7 @@
     !defined(MOXBREL_TEMPLATE_DIR) || !defined(MOXBREL_PAGE) ||                   \
     !defined(MOXBREL_TRAFFIC_CAPTURE) || !defined(MOXBREL_PROCESS_CAPTURE) ||     \
     !defined(MOXBREL_SENSORS_CAPTURE) || !defined(MOXBREL_TEMPERATURE_CAPTURE) || \
-    !defined(MOXBREL_COLLECTED)
+    !defined(MOXBREL_COLLECTED) || !defined(MOXBREL_SETTINGS)
 #error "the names of the panel's files come from the build (cmake/Layout.cmake)"
 #endif
 
@@ -38,6 +38,9 @@ inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/" MOXBREL_
 inline constexpr std::string_view kTemperatureLog = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPERATURE_LOG;
 // The page template, kept by the owner; statuspage fills it.
 inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/";
+// The owner's settings, beside the template (common/settings.h).
+inline constexpr std::string_view kSettings =
+    MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/" MOXBREL_SETTINGS;
 inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
 // What the web server serves: the page and the charts' pictures.
 inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
@@ -46,8 +49,10 @@ inline constexpr std::string_view kPage = MOXBREL_PAGE;
 // The owner's settings, kept by the owner; read by nettotals.
 inline constexpr std::string_view kSettings = MOXBREL_PROJECT_DIR "/data/panel.conf";
 
-// The link whose counters netsampler logs and statuspage shows; both run the
-// same command and share its capture name.
+// The link whose counters netsampler logs and statuspage shows, unless the
+// settings name another; both run the same command (TrafficCommand in
+// common/command.h) and share its capture name.
+inline constexpr std::string_view kInterface = MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCommand = "ifconfig " MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCapture = "/tmp/" MOXBREL_TRAFFIC_CAPTURE;
 // The other captures and statuspage's gathered values: each written and read

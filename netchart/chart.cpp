@@ -14,7 +14,7 @@ namespace {
 constexpr int kBaseRow = kChartHeight - 1;
 constexpr int kBandTop = 100;
 
-std::int32_t ScaleRow(std::int32_t level, std::int64_t rate) {
+std::int32_t ScaleRow(std::int64_t level, std::int64_t rate) {
     double up = std::nearbyint(static_cast<double>(level) / static_cast<double>(rate) * kTopLevel);
     return kBaseRow - static_cast<std::int32_t>(up);
 }
@@ -62,12 +62,14 @@ void DrawTrafficScale(std::int64_t peak) {
     auto rate =
         static_cast<std::int64_t>(std::nearbyint(static_cast<double>(peak) / TrafficColumnSeconds));
     if (rate <= 0) rate = 1;
-    for (std::int32_t i = 0; i <= 4; ++i) {
-        std::int32_t level = i * 250'000;
+    // Quarters and twentieths of the link's receive speed, each rounded down
+    // to a whole byte.
+    for (std::int64_t i = 0; i <= 4; ++i) {
+        const std::int64_t level = i * LinkReceive / 4;
         if (level <= rate) SolidGridRow(ScaleRow(level, rate));
     }
-    for (std::int32_t j = 0; j <= 20; ++j) {
-        std::int32_t level = j * 50'000;
+    for (std::int64_t j = 0; j <= 20; ++j) {
+        const std::int64_t level = j * LinkReceive / 20;
         if (level <= rate) DashedGridRow(ScaleRow(level, rate));
     }
 }

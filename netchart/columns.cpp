@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/settings.h"
 #include "netchart/traffic.h"
 
 namespace netchart {
@@ -9,6 +10,8 @@ namespace netchart {
 ColumnPair ColumnTraffic[kColumns];
 ColumnMark ColumnMarks[kColumns];
 std::int64_t PeakTraffic = 1;
+std::int64_t LinkReceive = common::Settings{}.link_receive;
+std::int64_t LinkTransmit = common::Settings{}.link_transmit;
 
 namespace {
 
@@ -28,8 +31,8 @@ void LimitTraffic(std::int64_t& count, std::int64_t cap) {
 
 void CountTrafficColumns(std::int64_t now) {
     const std::int32_t s = TrafficColumnSeconds;
-    const std::int64_t rx_cap = s * kRxCapPerSecond;
-    const std::int64_t tx_cap = s * kTxCapPerSecond;
+    const std::int64_t rx_cap = s * LinkReceive;
+    const std::int64_t tx_cap = s * LinkTransmit;
     for (int c = 0; c < kColumns; ++c) {
         const std::int64_t moment = now + std::int64_t{c - kColumns} * s;
         std::int32_t i1 = FindTrafficSample(moment);

@@ -9,8 +9,11 @@ namespace netchart {
 
 inline constexpr int kColumns = 600;
 inline constexpr int kTopLevel = 119;  // series heights run 0 to 119
-inline constexpr std::int64_t kRxCapPerSecond = 1'000'000;
-inline constexpr std::int64_t kTxCapPerSecond = 128'000;
+// The link's speeds in bytes a second (the settings' link-receive and
+// link-transmit, set by main): a column's count is capped at its seconds
+// times these, and the scale lines are fractions of the receive speed.
+extern std::int64_t LinkReceive;
+extern std::int64_t LinkTransmit;
 
 // Byte counts, then pixel heights; -1 in both halves: no value. Counts and
 // caps are 64-bit, as the counters they come from, so a cap of any width

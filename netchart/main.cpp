@@ -4,9 +4,11 @@
 #include "common/clock.h"
 #include "common/fail.h"
 #include "common/output.h"
+#include "common/settings.h"
 #include "common/start.h"
 #include "netchart/bitmap/bitmap.h"
 #include "netchart/chart.h"
+#include "netchart/columns.h"
 #include "netchart/paths.h"
 #include "netchart/traffic.h"
 
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
     // The options leave the parameters that are judged as they always were.
     const common::Parameters parameters(argc, argv, bitmap::kPictureOptions);
     bitmap::RefusePictureAtTerminal(parameters, "netchart");
+    const common::Settings settings = common::LoadSettings(paths::kSettings);
+    LinkReceive = settings.link_receive;
+    LinkTransmit = settings.link_transmit;
     ChartMode = -1;
     if (!LoadTrafficLog()) return 1;
     // The log is read before the parameter is judged: without a log the

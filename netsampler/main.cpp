@@ -3,6 +3,7 @@
 #include "common/command.h"
 #include "common/logappend.h"
 #include "common/logs/traffic.h"
+#include "common/settings.h"
 #include "common/start.h"
 #include "netsampler/capture.h"
 #include "netsampler/paths.h"
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     using namespace netsampler;
     const logs::Number stamp = common::EpochSeconds();  // marks the start of the run
     // Read from the run's own copy: the name in /tmp may be another's.
-    common::File capture = common::CaptureCommand(paths::kCommand, paths::kCapture);
+    const std::string command = common::TrafficCommand(common::LoadSettings(paths::kSettings).interface);
+    common::File capture = common::CaptureCommand(command, paths::kCapture);
     TrafficReading reading = ReadTrafficCapture(capture);
     common::AppendLogLine(paths::kLog,
                           logs::TrafficLogLine(stamp, reading.RxBytes, reading.TxBytes));

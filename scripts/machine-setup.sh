@@ -18,9 +18,10 @@
 # - puts the sensors wrapper at /usr/local/bin/sensors and the label file at
 #   /etc/sensors.d/moxbrel.conf, unless a file is there already;
 # - creates the project folder, its data/ folder (with the sample template
-#   unless one is there) and the web folder, owned by the project's user;
+#   and the sample settings panel.conf, each unless one is there) and the
+#   web folder, owned by the project's user;
 # - mends what earlier root runs of the programs left: a root-owned log,
-#   template, page or picture at one of the panel's names becomes the user's,
+#   template, settings, page or picture at one of the panel's names becomes the user's,
 #   content kept; the scratch names in /tmp of another owner are removed;
 # - with prometheus-node-exporter, installs /etc/cron.d/moxbrel (or, where the
 #   panel's systemd units run the schedule, the unit moxbrel-mxexport),
@@ -381,7 +382,7 @@ if [ "$remove" = yes ]; then
     exit 0
 fi
 
-for f in "$share/index.htm" "$examples/sensors-wrapper" "$examples/sensors.d/moxbrel.conf" \
+for f in "$share/index.htm" "$share/panel.conf" "$examples/sensors-wrapper" "$examples/sensors.d/moxbrel.conf" \
     "$examples/crontab" "$share/layout.sh"; do
     [ -f "$f" ] || [ -f "$f.gz" ] ||
         fail "$f is missing: install the programs first (cmake --install, or the .deb), or set PREFIX"
@@ -399,6 +400,7 @@ traffic_log=$(layout traffic_log)
 temperature_log=$(layout temperature_log)
 template_dir=$(layout template_dir)
 page=$(layout page)
+settings=$(layout settings)
 pictures=$(layout pictures)
 scratch=$(layout scratch)
 
@@ -584,6 +586,10 @@ shipped "$share/index.htm" | as_user template "$project/data/index.htm" || {
     said=yes
     exit 1
 }
+# The sample settings, every key at its default, placed the same way: a
+# settings file that is there is the user's and is kept.
+shipped "$share/panel.conf" | as_user template "$project/$template_dir/$settings" ||
+    step_failed template $? "no sample settings ($project/$template_dir/$settings): the programs use every default; $again"
 
 # root_copy <file> <copy>: a file in one of the user's folders, read by root
 # into <copy> (a fresh file of root's), if it is a plain file of root's with
@@ -655,7 +661,7 @@ EOF
     rm -f -- "$copy"
 }
 
-for f in "$traffic_log" "$temperature_log" "$template_dir/$page"; do
+for f in "$traffic_log" "$temperature_log" "$template_dir/$page" "$template_dir/$settings"; do
     mend "$project/$f"
 done
 if [ "$web_ours" = yes ]; then

@@ -23,7 +23,7 @@ namespace {
 
 // The gathered values as the 32 lines of the collected-values file: the
 // eleven probed values, then the five of the page's freshness, after them so
-// that those keep their lines.
+// that those keep their lines; then, when the settings have problems, those.
 std::string CollectedText() {
     const std::string lines[] = {
         "SETIRUNNING,1",  SetiState,
@@ -46,6 +46,9 @@ std::string CollectedText() {
     std::string text;
     for (const std::string& line : lines)
         text += line + '\n';
+    // The settings' problems after them, only when there are some: without
+    // them the file is as it always was.
+    if (!SettingsProblems.empty()) text += "SETTINGS,1\n" + SettingsProblems + '\n';
     return text;
 }
 

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     common::StartRun(argc, argv, "statuspage", Usage, statuspage::paths::kHome,
                      statuspage::paths::kPanelFiles,
                      statuspage::paths::kWebDir + statuspage::paths::kPage);
+    statuspage::ReadSettings();
     statuspage::CollectStatus();
     statuspage::ProbeFreshness();
     statuspage::WriteCollected();

@@ -17,6 +17,7 @@ extern const std::string kSensors;
 extern const std::string kSensorsCapture;
 extern const std::string kCollected;
 extern const std::string kTemplateDir;
+extern const std::string kSettings;  // the owner's: the interface
 extern const std::string kWebDir;
 extern const std::string kPage;     // the page's name in both folders
 extern const std::string kNetLog;   // written by netsampler

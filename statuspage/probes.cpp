@@ -14,6 +14,7 @@
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/netreport.h"
+#include "common/settings.h"
 #include "common/shortstring.h"
 #include "statuspage/paths.h"
 
@@ -30,6 +31,8 @@ std::int64_t Temperature1 = -1;
 std::int64_t Temperature2 = -1;
 std::int64_t Temperature3 = -1;
 std::int64_t CpuRpm = -1;
+std::string Interface;
+std::string SettingsProblems;
 
 using common::IsDigit;
 using common::SkipBlanksAndTabs;
@@ -157,7 +160,7 @@ void ProbeNet() {
     auto packet_line = [](std::string_view label) -> LineTest {
         return [label](std::string_view line) { return netreport::IsPacketLine(line, label); };
     };
-    common::File capture = common::CaptureCommand(paths::kNetCommand, paths::kNetCapture);
+    common::File capture = common::CaptureCommand(common::TrafficCommand(Interface), paths::kNetCapture);
     std::vector<std::string> lines =
         FindLines(capture, {Holding("RX bytes"), packet_line(netreport::kRxPackets),
                             packet_line(netreport::kTxPackets)});
@@ -213,6 +216,16 @@ void ProbeSensors() {
 void ReadSensorsCapture(const std::string& path) {
     common::File capture = common::File::OpenRead(path);
     ReadSensorsCapture(capture);
+}
+
+void ReadSettings() {
+    std::vector<common::SettingsProblem> problems;
+    Interface = common::LoadSettings(paths::kSettings, &problems).interface;
+    SettingsProblems.clear();
+    for (const common::SettingsProblem& p : problems) {
+        if (!SettingsProblems.empty()) SettingsProblems += "; ";
+        SettingsProblems += p.text;
+    }
 }
 
 void CollectStatus() {

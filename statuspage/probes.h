@@ -35,6 +35,13 @@ std::string FormatUptime(double seconds);
 
 // The scan of a captured sensors report: sets Temperature1..3 and CpuRpm.
 void ReadSensorsCapture(const std::string& path);
+// The owner's settings as the probes use them: the interface whose report
+// ProbeNet takes, and the settings' problems, "<file>:<line>: <what>" joined
+// by "; " (empty when there is none), which the page shows.
+extern std::string Interface;
+extern std::string SettingsProblems;
+// Reads the settings file into the two values above.
+void ReadSettings();
 // Runs each probe of the machine, setting the values above.
 void CollectStatus();
 

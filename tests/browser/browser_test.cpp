@@ -115,8 +115,9 @@ class SamplePage : public ::testing::Test {
         RunAt(moment, "tempchart", {"--png", "-o", Path(kWeb + "temp.png")});
     }
 
-    // Checks one view of the page; `stale` is whether it should warn.
-    static void CheckView(const std::string& size, bool mobile, bool stale) {
+    // Checks one view of the page; `stale` is whether it should warn, and
+    // `problems` whether the settings' warning should show.
+    static void CheckView(const std::string& size, bool mobile, bool stale, bool problems = false) {
         SCOPED_TRACE(size + (mobile ? " as a phone" : ""));
         const long width = std::stol(size.substr(0, size.find('x')));
         Facts facts =
@@ -135,6 +136,7 @@ class SamplePage : public ::testing::Test {
         EXPECT_EQ(facts["updated"].substr(0, 8), "Updated ");
         EXPECT_EQ(facts["body_class"], stale ? "stale" : "fresh");
         EXPECT_EQ(facts["warning_visible"], stale ? "1" : "0");
+        EXPECT_EQ(facts["problems_visible"], problems ? "1" : "0");
 
         const std::map<std::string, std::string> pictures{
             {"net1.png", "620x140"}, {"net2.png", "620x140"}, {"temp.png", "1460x220"}};
@@ -174,6 +176,19 @@ TEST_F(SamplePage, OnAPhoneAndADesktopWarningOnlyWhenStale) {
         CheckView("360x740", true, stale);
         CheckView("1400x900", false, stale);
     }
+}
+
+// A bad line of the owner's settings: its warning shows, and its long
+// words wrap, so nothing scrolls sideways even on a phone.
+TEST_F(SamplePage, ShowsTheSettingsProblemsOnlyWhenThereAreSome) {
+    MOXBREL_NEED(::access(kChromium, X_OK) == 0,
+                 "Chromium is not installed (" + std::string(kChromium) + ")");
+    sandbox::WriteFile(Path(std::string(common::layout::kSettings)),
+                       "link-receive = 1000\nmonth-start = 99999999999999999999999999999999\n");
+    Cycle(kMoment);
+    ASSERT_NE(sandbox::ReadFile(Path("/tmp/collect.txt")).find("\nSETTINGS,1\n"), std::string::npos);
+    CheckView("360x740", true, false, true);
+    CheckView("1400x900", false, false, true);
 }
 
 TEST_F(SamplePage, HasADarkScheme) {

@@ -49,6 +49,10 @@ FACTS = r"""
   const shown = warning && getComputedStyle(warning).display !== "none" &&
       warning.getBoundingClientRect().height > 0;
   put("warning_visible", shown ? 1 : 0);
+  const problems = document.querySelector(".problems");
+  const problems_shown = problems && getComputedStyle(problems).display !== "none" &&
+      problems.getBoundingClientRect().height > 0;
+  put("problems_visible", problems_shown ? 1 : 0);
   put("background", getComputedStyle(document.body).backgroundColor);
   for (const img of document.images) {
     let decoded = 0;

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -319,3 +321,61 @@ TEST_F(NetChart, ALongLogIsReadWithoutAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eleven hours of minutes at `tenth` of the rates a faster link sees (1 or
+// 10): mostly a few kB a second, with some minutes of 200 kB a second
+// received and 20 kB sent at tenth 10, which are 2 MB and 200 kB a second,
+// beyond the caps of 1,000,000 and 128,000 unless the settings name a link
+// that fast. Counts are multiples of 60, whole at either scale.
+std::string LinkLog(int tenth) {
+    std::string log;
+    std::int64_t rx = 0, tx = 0;
+    for (int k = 660; k >= 1; --k) {
+        std::int64_t rx_rate = k % 120 == 7 ? 200'000 : 1'000 + (k * 7919) % 2'000;
+        std::int64_t tx_rate = k % 120 == 50 ? 20'000 : 200 + (k * 104729) % 400;
+        rx += 60 * rx_rate * tenth;
+        tx += 60 * tx_rate * tenth;
+        log += std::to_string(kNow - 60 * k) + ' ' + std::to_string(rx) + ' ' + std::to_string(tx) +
+               '\n';
+    }
+    return log;
+}
+
+}  // namespace
+
+// A link ten times faster, with traffic ten times greater, gives the same
+// picture as today's link with today's traffic: its busiest minutes are
+// drawn whole, and its scale lines fall where today's do.
+TEST_F(NetChart, TheSettingsLinkSetsTheCapsAndTheScale) {
+    const std::string settings = sandbox::Path(std::string(common::layout::kSettings));
+    sandbox::WriteFile(Log(), LinkLog(1));
+    const std::string today = Chart().out;
+    ASSERT_EQ(today.size(), 260454u);
+
+    sandbox::WriteFile(Log(), LinkLog(10));
+    const std::string capped = Chart().out;
+    EXPECT_NE(capped, today);  // the busy minutes cut at 1,000,000 and 128,000
+
+    sandbox::WriteFile(settings, "link-receive = 10000000\nlink-transmit = 1280000\n");
+    sandbox::RunResult r = Chart();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == today) << "the faster link's picture is not today's scaled";
+
+    // Only the receive speed raised: the sent minutes are still cut.
+    sandbox::WriteFile(settings, "link-receive = 10000000\n");
+    EXPECT_NE(Chart().out, today);
+
+    // Today's speeds written out, and a file of nothing but mistakes, are no
+    // settings at all; so is a FIFO, which is never waited on.
+    for (const char* text : {"link-receive = 1000000\nlink-transmit = 128000\ninterface = ppp0\n"
+                             "month-start = 1\ndays = local\n",
+                             "link-receive = 10M\nlink-transmit = 99\nlink-speed = 10000000\n"}) {
+        sandbox::WriteFile(settings, text);
+        EXPECT_TRUE(Chart().out == capped) << text;
+    }
+    std::filesystem::remove(settings);
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    EXPECT_TRUE(Chart().out == capped);
+}

@@ -100,3 +100,48 @@ TEST_F(NetSampler, AnUnwritableLogEndsTheRunByTheFailureConvention) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fake ifconfig logs its arguments, each on a line, and reports
+// counters.
+const char kLoggingIfconfig[] =
+    "for a in \"$@\"; do echo \"$a\" >>\"$0.args\"; done\n"
+    "echo \"$1\"; echo 'RX bytes:7 TX bytes:8'";
+
+std::string Arguments() {
+    const std::string args = sandbox::FakeBin() + "/ifconfig.args";
+    return sandbox::Exists(args) ? sandbox::ReadFile(args) : "";
+}
+
+}  // namespace
+
+TEST_F(NetSampler, AsksForTheInterfaceTheSettingsName) {
+    const std::string settings = sandbox::Path(std::string(common::layout::kSettings));
+    const struct {
+        const char* settings;  // nullptr: no file
+        const char* arguments;
+    } cases[] = {
+        {nullptr, "ppp0\n"},
+        {"interface = eth7\n", "eth7\n"},
+        {"# the fibre\ninterface = enp3s0.100\n", "enp3s0.100\n"},
+        // Refused names keep the build's.
+        {"interface = eth7;touch /tmp/x\n", "ppp0\n"},
+        {"interface = eth7 eth8\n", "ppp0\n"},
+        {"interface = $(id)\n", "ppp0\n"},
+        {"interface = a_name_too_long\n", "a_name_too_long\n"},
+        {"interface = a_name_too_long1\n", "ppp0\n"},
+    };
+    for (const auto& c : cases) {
+        sandbox::Reset();
+        sandbox::FakeTool("ifconfig", kLoggingIfconfig);
+        if (c.settings != nullptr) sandbox::WriteFile(settings, c.settings);
+        sandbox::RunResult r = Sample();
+        const char* what = c.settings != nullptr ? c.settings : "(no file)";
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_EQ(r.out, "") << what;  // a bad line is passed over silently
+        EXPECT_EQ(Arguments(), c.arguments) << what;
+        EXPECT_EQ(sandbox::ReadFile(Log()), kStamp + " 7 8\n") << what;
+        EXPECT_FALSE(sandbox::Exists(sandbox::Path("/tmp/x"))) << what;
+    }
+}

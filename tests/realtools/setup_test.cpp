@@ -117,7 +117,8 @@ class Setup : public ::testing::Test {
 
 const std::string kList =
     "find /home /var/www /etc/sensors.d /usr/local/bin -printf '%M %U:%G %p %l\\n' | sort; "
-    "md5sum /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf $P/data/index.htm; ";
+    "md5sum /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf $P/data/index.htm "
+    "$P/data/panel.conf; ";
 
 TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     sandbox::RunResult r = On(
@@ -130,6 +131,7 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     for (const char* line : {
              "drwxr-xr-x 4242:4243 " MOXBREL_PROJECT_DIR "/data \n",
              "-rw-r--r-- 4242:4243 " MOXBREL_PROJECT_DIR "/data/index.htm \n",
+             "-rw-r--r-- 4242:4243 " MOXBREL_PROJECT_DIR "/data/panel.conf \n",
              "drwxr-xr-x 4242:4243 /var/www/htdocs/moxbrel \n",
              "drwxr-xr-x 0:0 /var/www/htdocs \n",
              "-rwxr-xr-x 0:0 /usr/local/bin/sensors \n",
@@ -139,7 +141,7 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     }
     // Installed copies are the shipped files.
     for (const char* shipped : {"contrib/sensors-wrapper", "contrib/sensors.d/moxbrel.conf",
-                                "statuspage/template/index.htm"}) {
+                                "statuspage/template/index.htm", "contrib/panel.conf"}) {
         sandbox::RunResult sum = sandbox::Run("/usr/bin/md5sum", {{kSource + "/" + shipped}, ""});
         EXPECT_TRUE(Has(first, sum.out.substr(0, 32))) << shipped;
     }
@@ -149,13 +151,14 @@ TEST_F(Setup, PlacesEverythingForTheUserOnceAndNeverFollowsALink) {
     r = On({},
            "ln -s /tmp/moxbrel-victim /usr/local/bin/sensors; "
            "ln -s /tmp/moxbrel-victim /etc/sensors.d/moxbrel.conf; "
-           "mkdir -p $P/data; echo mine > $P/data/index.htm; chown -R 4242:4243 "
-           "${P%/*}; $SETUP >/dev/null 2>&1; "
+           "mkdir -p $P/data; echo mine > $P/data/index.htm; echo 'days = utc' > $P/data/panel.conf; "
+           "chown -R 4242:4243 ${P%/*}; $SETUP >/dev/null 2>&1; "
            "ls -l /usr/local/bin/sensors /etc/sensors.d/moxbrel.conf; cat $P/data/index.htm; "
+           "cat $P/data/panel.conf; "
            "test ! -e /tmp/moxbrel-victim || echo followed a link");
     EXPECT_TRUE(Has(r.out, "/usr/local/bin/sensors -> /tmp/moxbrel-victim")) << r.out;
     EXPECT_TRUE(Has(r.out, "/etc/sensors.d/moxbrel.conf -> /tmp/moxbrel-victim")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\nmine\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nmine\ndays = utc\n")) << r.out;
     EXPECT_FALSE(Has(r.out, "followed a link")) << r.out;
 
     // Scratch names in /tmp of another owner (a root run's, a link, a
@@ -428,6 +431,7 @@ chown 0:0 /var/www/htdocs
 printf '1797940000 5 6\n' >$P/netst.log; chmod 600 $P/netst.log
 printf '1797940000 40 30 35\n' >$P/tempst.log
 printf 'mine ###(TEMPERATURE1)\n' >$P/data/index.htm
+printf 'days = utc\n' >$P/data/panel.conf
 for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
     printf 'old %s\n' $f >$W/$f
 done
@@ -445,7 +449,7 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     ASSERT_GE(untouched.size(), 2u);
     const std::string root_only = untouched[0], others = untouched[1];
     const std::string names =
-        "$P/netst.log $P/tempst.log $P/data/index.htm $W/index.htm "
+        "$P/netst.log $P/tempst.log $P/data/index.htm $P/data/panel.conf $W/index.htm "
         "$W/net1.png $W/net2.png $W/temp.png $W/net1.bmp $W/net2.bmp "
         "$W/temp.bmp";
     sandbox::RunResult r =
@@ -464,7 +468,8 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     EXPECT_TRUE(first.starts_with("status 0\n")) << r.out;
     // Each root-owned file became the user's, where it was, its mode kept.
     for (const std::string& f : {kProject + "/netst.log", kProject + "/tempst.log",
-                                 kProject + "/data/index.htm", kWeb + "/index.htm"})
+                                 kProject + "/data/index.htm", kProject + "/data/panel.conf",
+                                 kWeb + "/index.htm"})
         EXPECT_TRUE(Has(first, "mended " + f + ": it was root's")) << f << r.out;
     for (const char* f : {"net1.png", "net2.png", "temp.png", "net1.bmp", "net2.bmp", "temp.bmp"}) {
         const std::string path = kWeb + "/" + f;

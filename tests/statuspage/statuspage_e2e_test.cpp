@@ -383,3 +383,73 @@ TEST_F(StatusPage, OddLogsOnlyMakeThePageStale) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kSettings = Path(std::string(common::layout::kSettings));
+
+// The owner's settings: the interface's report is the one the page shows.
+TEST_F(StatusPage, TheSettingsNameTheInterface) {
+    sandbox::FakeTool("ifconfig", std::string("[ \"$1\" = eth7 ] || exit 1\n") + kIfconfigUp);
+    sandbox::RunResult r = RunIt();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", "", "45\n32\n40\n2700\n"));
+
+    sandbox::WriteFile(kSettings, "interface = eth7\n");
+    r = RunIt();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"));
+}
+
+// A bad line is shown on the page, as text, and the page is made with the
+// defaults all the same; a template that names no such value is filled as
+// it always was, and without problems the value is empty and the collected
+// values are as they always were.
+TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
+    const std::string tpl = std::string(common::layout::kTemplateDir) + "index.htm";
+    const std::string with_problems = std::string(kTemplate) + "<p>###(SETTINGS)</p>\n";
+    const std::string page = PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n");
+
+    sandbox::WriteFile(Path(tpl), with_problems);
+    sandbox::RunResult r = RunIt();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Page(), page + "<p></p>\n");
+    const std::string clean = sandbox::ReadFile(Path("/tmp/collect.txt"));
+    EXPECT_TRUE(clean.ends_with("\nFRESHNESS,1\nstale\n")) << clean;
+
+    sandbox::WriteFile(kSettings, "interface = eth0\nmonth-start = 31\n<b>red</b> = yes\n");
+    sandbox::FakeTool("ifconfig", std::string("[ \"$1\" = eth0 ] || exit 1\n") + kIfconfigUp);
+    r = RunIt();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string problems =
+        kSettings + ":2: month-start \"31\" is not a day from 1 to 28; the default 1 stays; " +
+        kSettings + ":3: unknown key \"<b>red</b>\"; it is left out";
+    EXPECT_EQ(sandbox::ReadFile(Path("/tmp/collect.txt")), clean + "SETTINGS,1\n" + problems + "\n");
+    // The page's line is cut at 255 characters, as every line of a page.
+    EXPECT_TRUE(Page().starts_with(page + "<p>" + kSettings +
+                                   ":2: month-start &quot;31&quot; is not a day from 1 to 28; "
+                                   "the default 1 stays; "))
+        << Page();
+
+    // One problem whole, its markup as text.
+    sandbox::FakeTool("ifconfig", kIfconfigUp);
+    sandbox::WriteFile(kSettings, "<b>red</b> = yes\n");
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(Page(), page + "<p>" + kSettings +
+                          ":1: unknown key &quot;&lt;b&gt;red&lt;/b&gt;&quot;; it is left out</p>\n");
+
+    sandbox::WriteFile(Path(tpl), kTemplate);
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(Page(), page);
+
+    // Not a file: one problem, every default.
+    std::filesystem::remove(kSettings);
+    ASSERT_EQ(::mkfifo(kSettings.c_str(), 0600), 0);
+    sandbox::WriteFile(Path(tpl), with_problems);
+    EXPECT_EQ(RunIt().status, 0);
+    EXPECT_EQ(Page(), page + "<p>" + kSettings + ":0: not a regular file; every default stays</p>\n");
+}
+
+}  // namespace
