@@ -38,7 +38,8 @@ inline constexpr std::string_view kTrafficLog = MOXBREL_PROJECT_DIR "/" MOXBREL_
 inline constexpr std::string_view kTemperatureLog = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPERATURE_LOG;
 // The page template, kept by the owner; statuspage fills it.
 inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/";
-// The owner's settings, beside the template (common/settings.h).
+// The owner's settings, beside the template (common/settings.h); read by
+// netsampler, netchart, statuspage and nettotals.
 inline constexpr std::string_view kSettings =
     MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/" MOXBREL_SETTINGS;
 inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
@@ -46,8 +47,6 @@ inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
 inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
 // The page's name, in the template folder and in the web folder.
 inline constexpr std::string_view kPage = MOXBREL_PAGE;
-// The owner's settings, kept by the owner; read by nettotals.
-inline constexpr std::string_view kSettings = MOXBREL_PROJECT_DIR "/data/panel.conf";
 
 // The link whose counters netsampler logs and statuspage shows, unless the
 // settings name another; both run the same command (TrafficCommand in

@@ -87,8 +87,9 @@ std::optional<std::int64_t> Quota(std::string_view text) {
     return *count * unit;
 }
 
+// A name that begins with "-" would reach ifconfig as an option ("-a").
 bool IsInterfaceName(std::string_view name) {
-    if (name.empty() || name.size() > 15) return false;
+    if (name.empty() || name.size() > 15 || name.front() == '-') return false;
     for (char c : name) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                         (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
@@ -126,7 +127,7 @@ void Line(Reader& r, std::size_t number, std::string_view line) {
         if (IsInterfaceName(value))
             s.interface = value;
         else
-            bad("1 to 15 of A-Z a-z 0-9 . _ -", layout::kInterface);
+            bad("1 to 15 of A-Z a-z 0-9 . _ -, not first a -", layout::kInterface);
     } else if (key == "month-start") {
         if (auto n = Number(value, 1, 28))
             s.month_start = static_cast<int>(*n);

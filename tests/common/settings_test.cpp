@@ -57,14 +57,18 @@ TEST(LoadSettings, EachLineGivesItsValueOrItsProblemAndTheDefault) {
         {"  interface\t=\teth0.100_a-B  ", "interface", "eth0.100_a-B", ""},
         {"interface = abcdefghijklmno", "interface", "abcdefghijklmno", ""},
         {"interface = abcdefghijklmnop", "interface", "ppp0",
-         "interface \"abcdefghijklmnop\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 "
+         "interface \"abcdefghijklmnop\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 "
+         "stays"},
+        // An option to ifconfig, not an interface.
+        {"interface = -a", "interface", "ppp0",
+         "interface \"-a\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 "
          "stays"},
         {"interface = eth0;reboot", "interface", "ppp0",
-         "interface \"eth0;reboot\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
+         "interface \"eth0;reboot\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 stays"},
         {"interface = eth 0", "interface", "ppp0",
-         "interface \"eth 0\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
+         "interface \"eth 0\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 stays"},
         {"interface =", "interface", "ppp0",
-         "interface \"\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 stays"},
+         "interface \"\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 stays"},
         {"month-start = 28", "month-start", "28", ""},
         {"month-start = 1", "month-start", "1", ""},
         {"month-start = 29", "month-start", "1",
@@ -133,7 +137,7 @@ TEST(LoadSettings, EachLineGivesItsValueOrItsProblemAndTheDefault) {
         {"Interface = eth7", "interface", "ppp0", "unknown key \"Interface\"; it is left out"},
         {"interface eth7", "interface", "ppp0", "not a \"key = value\" line; it is left out"},
         {"interface = eth7 # the link", "interface", "ppp0",
-         "interface \"eth7 # the link\" is not 1 to 15 of A-Z a-z 0-9 . _ -; the default ppp0 "
+         "interface \"eth7 # the link\" is not 1 to 15 of A-Z a-z 0-9 . _ -, not first a -; the default ppp0 "
          "stays"},
         // A value that would reach a terminal is shown without its controls.
         {"days = \x1b[2J", "days", "local",
