@@ -1,7 +1,8 @@
 // nettotals: the traffic of netst.log by day and by billing month, the month
 // so far with its estimate and the quota, and the busiest days, as a text
-// table or with --json one JSON document, on standard output or, with -o
-// FILE, put in place of FILE once it is complete.
+// table, with --json one JSON document or with --html a page beside the
+// status page, on standard output or, with -o FILE, put in place of FILE
+// once it is complete.
 #include <vector>
 
 #include "common/clock.h"
@@ -37,20 +38,31 @@ int main(int argc, char** argv) {
     const Report report =
         MakeReport(totals, common::EpochSeconds(), settings, request.days, request.months);
     common::Output output(parameters.Value(common::kOutputOption.name));
-    output.Write(request.form == Form::kJson ? ReportJson(report) : ReportText(report));
+    switch (request.form) {
+        case Form::kText:
+            output.Write(ReportText(report));
+            break;
+        case Form::kJson:
+            output.Write(ReportJson(report));
+            break;
+        case Form::kHtml:
+            output.Write(ReportHtml(report));
+            break;
+    }
     output.Commit();
     return 0;
 }
 
 static std::string Usage() {
-    return "Usage: nettotals [--json] [--days N] [--months N] [-o FILE]\n"
+    return "Usage: nettotals [--json | --html] [--days N] [--months N] [-o FILE]\n"
            "Reads the whole traffic log " +
            nettotals::paths::kLog + "\nand the settings " + nettotals::paths::kSettings +
            "\n"
            "and writes the traffic of the last 30 days (--days N) and the last 12\n"
            "billing months (--months N), the month so far with its estimate and the\n"
-           "quota used, and the ten busiest days: a text table, or with --json one\n"
-           "JSON document with exact byte counts. Standard output, or with -o FILE a\n"
+           "quota used, and the ten busiest days: a text table, with --json one\n"
+           "JSON document with exact byte counts, or with --html a page in the look\n"
+           "of the status page. Standard output, or with -o FILE a\n"
            "fresh file that replaces FILE once it is complete. Writes a message\n"
            "instead, and ends with exit status 1, when the log is missing.\n"
            "See nettotals(1) and moxbrel(7).\n";

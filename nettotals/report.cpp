@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/html.h"
+#include "common/layout.h"
+
 namespace nettotals {
 namespace {
 
@@ -54,6 +57,47 @@ std::string JsonList(const char* key, const std::vector<Period>& periods) {
     for (std::size_t i = 0; i < periods.size(); ++i)
         text += (i == 0 ? "\n    " : ",\n    ") + JsonPeriod(key, periods[i]);
     return "[" + text + (periods.empty() ? "]" : "\n  ]");
+}
+
+// The status page's look (statuspage/template/index.htm): phone width, a
+// dark scheme when the reader's system asks for one, no script.
+constexpr const char* kHtmlHead =
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
+    "<head>\n"
+    "<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"color-scheme\" content=\"light dark\">\n"
+    "<style>\n"
+    "body { font-family: sans-serif; margin: 1em 2em; color: #222; background: #f4f6f8; }\n"
+    "h1 { margin: 0.2em 0; }\n"
+    "h2 { font-size: 1.2em; margin: 1.5em 0 0.5em; }\n"
+    "table { border-collapse: collapse; margin-bottom: 1em; }\n"
+    "th, td { text-align: left; vertical-align: top; padding: 0.2em 1em 0.2em 0; }\n"
+    "th { color: #2f6ea8; font-weight: normal; }\n"
+    "td, th, p { overflow-wrap: anywhere; }\n"
+    "td + td, th + th { text-align: right; }\n"
+    "a { color: #2f6ea8; }\n"
+    "@media (max-width: 40em) { body { margin: 0.5em; } th, td { padding-right: 0.6em; } }\n"
+    "@media (prefers-color-scheme: dark) {\n"
+    "  body { color: #dde3e8; background: #14181c; }\n"
+    "  th, a { color: #8cbce8; }\n"
+    "}\n"
+    "</style>\n";
+
+std::string HtmlCell(const char* tag, const std::string& text) {
+    return std::string("<") + tag + ">" + common::Escaped(text) + "</" + tag + ">";
+}
+
+std::string HtmlTable(const char* first, const std::vector<Period>& periods) {
+    std::string text = "<table>\n<tr>" + HtmlCell("th", first) + HtmlCell("th", "received") +
+                       HtmlCell("th", "sent") + HtmlCell("th", "total") + "</tr>\n";
+    for (const Period& p : periods)
+        text += "<tr>" + HtmlCell("td", IsoDay(p.first)) +
+                HtmlCell("td", HumanBytes(p.second.received)) +
+                HtmlCell("td", HumanBytes(p.second.sent)) +
+                HtmlCell("td", HumanBytes(p.second.Total())) + "</tr>\n";
+    return text + "</table>\n";
 }
 
 }  // namespace
@@ -155,6 +199,33 @@ std::string ReportJson(const Report& r) {
     text += "  \"quota\": " + (r.quota ? std::to_string(*r.quota) : std::string("null")) + ",\n";
     text += "  \"busiest\": " + JsonList("day", r.busiest) + "\n}\n";
     return text;
+}
+
+std::string ReportHtml(const Report& r) {
+    const std::string title = "Traffic of " + r.interface + " by day and month";
+    std::string text = kHtmlHead + HtmlCell("title", title) + "\n</head>\n<body>\n" +
+                       HtmlCell("h1", title) + "\n<p><a href=\"" +
+                       common::Escaped(common::layout::kPage) + "\">The status page</a></p>\n";
+    if (r.month != 0) {
+        text += HtmlCell("h2", "This month, " + IsoDay(r.month) + " to " + IsoDay(r.month_end)) +
+                "\n" +
+                HtmlCell("p", HumanBytes(r.so_far.Total()) + " so far, " + HumanBytes(r.estimate) +
+                                  " by its end at this rate.") +
+                "\n";
+        if (r.quota)
+            text += HtmlCell("p", "Quota: " + Percent(r.so_far.Total(), *r.quota) + " of " +
+                                      HumanBytes(static_cast<std::uint64_t>(*r.quota)) +
+                                      " used, " + Percent(r.estimate, *r.quota) +
+                                      " by the month's end at this rate.") +
+                    "\n";
+    }
+    text += HtmlCell("h2", "The last " + std::to_string(r.days.size()) + " days") + "\n" +
+            HtmlTable("day", r.days);
+    text += HtmlCell("h2", "Billing months from day " + std::to_string(r.month_start) +
+                               ", the last " + std::to_string(r.months.size())) +
+            "\n" + HtmlTable("from", r.months);
+    text += HtmlCell("h2", "The busiest days") + "\n" + HtmlTable("day", r.busiest);
+    return text + "</body>\n</html>\n";
 }
 
 }  // namespace nettotals

@@ -44,5 +44,8 @@ std::string HumanBytes(std::uint64_t bytes);
 std::string ReportText(const Report& report);
 // One JSON document, with exact byte counts.
 std::string ReportJson(const Report& report);
+// A page in the status page's look, every value escaped, that links the
+// status page beside it.
+std::string ReportHtml(const Report& report);
 
 }  // namespace nettotals

@@ -29,10 +29,13 @@ Request SettleRequest(const common::Parameters& parameters) {
     if (rest.size() > 1)
         common::FailWithMessage(
             "Unknown parameter \"" + rest[1] +
-                "\" (could be --json, --days N, --months N or -o FILE).",
+                "\" (could be --json, --html, --days N, --months N or -o FILE).",
             2);
     Request request;
+    if (parameters.Has(kJsonOption.name) && parameters.Has(kHtmlOption.name))
+        common::FailWithMessage("Options --json and --html ask for two forms; give one.", 2);
     if (parameters.Has(kJsonOption.name)) request.form = Form::kJson;
+    if (parameters.Has(kHtmlOption.name)) request.form = Form::kHtml;
     // A hundred years either way.
     if (const std::string* days = parameters.Value(kDaysOption.name))
         request.days = Count(kDaysOption, *days, 36525);

@@ -5,12 +5,13 @@
 namespace nettotals {
 
 inline constexpr common::Option kJsonOption{"--json", ""};
+inline constexpr common::Option kHtmlOption{"--html", ""};
 inline constexpr common::Option kDaysOption{"--days", "", true, "a number of days"};
 inline constexpr common::Option kMonthsOption{"--months", "", true, "a number of months"};
-inline constexpr common::Option kOptions[] = {kJsonOption, kDaysOption, kMonthsOption,
+inline constexpr common::Option kOptions[] = {kJsonOption, kHtmlOption, kDaysOption, kMonthsOption,
                                               common::kOutputOption};
 
-enum class Form { kText, kJson };
+enum class Form { kText, kJson, kHtml };
 
 struct Request {
     Form form = Form::kText;

@@ -4,6 +4,7 @@
 
 #include "common/fail.h"
 #include "common/file.h"
+#include "common/html.h"
 #include "common/linereader.h"
 #include "common/replace.h"
 #include "common/shortstring.h"
@@ -18,28 +19,6 @@ namespace {
 // status 1; the page being written is left as it stands.
 [[noreturn]] void FatalError(std::string_view message) {
     common::FailWithMessage(message, 1);
-}
-
-// The tools' text (a traffic line, a sensor label) is data, never markup.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
 }
 
 }  // namespace
@@ -70,7 +49,8 @@ std::optional<std::string> RenderLine(std::string_view line, PChain list) {
     const std::size_t value_start = std::min(cut.size(), marker);
     const std::size_t value_end = std::min(cut.size(), marker + value.size());
     std::string rendered(cut.substr(0, value_start));
-    AppendEscaped(rendered, cut.substr(value_start, value_end - value_start));
+    // The tools' text (a traffic line, a sensor label) is data, never markup.
+    common::AppendEscaped(rendered, cut.substr(value_start, value_end - value_start));
     rendered += cut.substr(value_end);
     return rendered;
 }

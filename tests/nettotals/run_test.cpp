@@ -29,7 +29,8 @@ TEST_F(NettotalsRun, MissingLogAndWrongOptions) {
     EXPECT_EQ(r.out, "The file does not exist: \"" + sandbox::Path(kLog) + "\".\n");
     sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n");
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--days", "0"}, {"--days", "x"}, {"--months", "-3"}, {"--days"}, {"extra"}}) {
+             {"--days", "0"}, {"--days", "x"}, {"--months", "-3"}, {"--days"}, {"extra"},
+             {"--json", "--html"}}) {
         r = Totals(args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
@@ -95,6 +96,34 @@ TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
               "The busiest days\n"
               "              received        sent       total\n"
               "2026-01-01     1.5 KiB     2.0 MiB     2.0 MiB\n");
+}
+
+// The page holds the text table's values, the quota of the settings among
+// them, and the page it links is the status page beside it.
+TEST_F(NettotalsRun, PageIntoAFreshFile) {
+    sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
+    sandbox::WriteFile(sandbox::Path(std::string(common::layout::kSettings)), "quota = 1Gi\n");
+    const std::string out = sandbox::Root() + "/totals.htm";
+    sandbox::WriteFile(out, "old\n");
+    auto r = Totals({"--html", "--days", "1", "--months", "1", "-o", out}, "2026-01-01 06:00:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    const std::string page = sandbox::ReadFile(out);
+    const std::string row = "<tr><td>2026-01-01</td><td>1.5 KiB</td><td>2.0 MiB</td><td>2.0 MiB</td></tr>\n";
+    for (const std::string& part : std::vector<std::string>{
+             "<h1>Traffic of ppp0 by day and month</h1>\n",
+             "<h2>This month, 2026-01-01 to 2026-02-01</h2>\n"
+             "<p>2.0 MiB so far, 248.2 MiB by its end at this rate.</p>\n"
+             "<p>Quota: 0.2% of 1.0 GiB used, 24.2% by the month's end at this rate.</p>\n",
+             "<h2>The last 1 days</h2>\n<table>\n"
+             "<tr><th>day</th><th>received</th><th>sent</th><th>total</th></tr>\n" + row +
+                 "</table>\n",
+             "<h2>Billing months from day 1, the last 1</h2>\n<table>\n"
+             "<tr><th>from</th><th>received</th><th>sent</th><th>total</th></tr>\n" + row,
+             "<h2>The busiest days</h2>\n<table>\n"
+             "<tr><th>day</th><th>received</th><th>sent</th><th>total</th></tr>\n" + row,
+             "<a href=\"" + std::string(common::layout::kPage) + "\">"})
+        EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 
 // Known traffic sampled minute by minute by the real netsampler, from a fake
