@@ -28,7 +28,8 @@ endif()
 # The names the programs, the schedule and the setup meet at, each spelled
 # here once: the logs and the template folder in the project folder, the
 # page (in the template folder and in the web folder), the charts' pictures
-# in the web folder (the shipped crontab's -o names), and the programs'
+# and nettotals' page in the web folder (the shipped crontab's -o names), and
+# the programs'
 # scratch names in /tmp, which the setup takes back from other owners. The
 # programs have them through common/layout.h, the scripts through layout.sh.
 set(MOXBREL_TRAFFIC_LOG netst.log)
@@ -37,6 +38,7 @@ set(MOXBREL_TEMPLATE_DIR data)
 set(MOXBREL_PAGE index.htm)
 set(MOXBREL_SETTINGS panel.conf)
 set(MOXBREL_PICTURES net1.png net2.png temp.png)
+set(MOXBREL_TOTALS totals.htm)
 set(MOXBREL_TRAFFIC_CAPTURE mxntmp)
 set(MOXBREL_PROCESS_CAPTURE mxptmp)
 set(MOXBREL_SENSORS_CAPTURE mxmain_sen)
@@ -111,6 +113,7 @@ page='${MOXBREL_PAGE}'
 settings='${MOXBREL_SETTINGS}'
 # In the web folder.
 pictures='${pictures}'
+totals='${MOXBREL_TOTALS}'
 # In /tmp.
 traffic_capture='${MOXBREL_TRAFFIC_CAPTURE}'
 process_capture='${MOXBREL_PROCESS_CAPTURE}'

@@ -203,7 +203,7 @@ function runs_panel(line,    f, n, i, j, first, word, key) {
     for (i = first; i <= n; i++) {
         word = f[i]
         sub(/.*\//, "", word)
-        if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport)$/ &&
+        if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport|nettotals)$/ &&
             f[i - 1] != "-x") {
             key = word
             for (j = i + 1; j <= n; j++)
@@ -402,6 +402,7 @@ template_dir=$(layout template_dir)
 page=$(layout page)
 settings=$(layout settings)
 pictures=$(layout pictures)
+totals=$(layout totals)
 scratch=$(layout scratch)
 
 # The project's user owns /home/tovik. On a fresh machine neither is there
@@ -665,8 +666,9 @@ for f in "$traffic_log" "$temperature_log" "$template_dir/$page" "$template_dir/
     mend "$project/$f"
 done
 if [ "$web_ours" = yes ]; then
-    # The pictures by their names of today, then as BMP, as they were once.
-    for f in "$page" $pictures $(printf '%s\n' $pictures | sed -n 's/[.]png$/.bmp/p'); do
+    # The pages and the pictures by their names of today, then the pictures
+    # as BMP, as they were once.
+    for f in "$page" "$totals" $pictures $(printf '%s\n' $pictures | sed -n 's/[.]png$/.bmp/p'); do
         mend "$web/$f"
     done
 fi
@@ -758,7 +760,7 @@ if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter
 fi
 
 if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
-    grep -q -e netsampler -e tempsampler -e statuspage -e netchart -e tempchart; then
+    grep -q -e netsampler -e tempsampler -e statuspage -e netchart -e tempchart -e nettotals; then
     echo "note: root's crontab runs programs of the panel: take those lines out (crontab -e)"
 fi
 

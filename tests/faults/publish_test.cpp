@@ -680,6 +680,51 @@ TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePicture
     EXPECT_EQ(published, (std::vector<std::string>{"net1.png", "net2.png", "temp.png"}));
 }
 
+// The totals line of the shipped crontab, run as cron runs it: the message
+// before the first sample, then the page, whole, under its name in the web
+// folder, and its unit runs the same command.
+TEST(PublishSchedule, TheShippedTotalsLinePublishesThePage) {
+    std::ifstream crontab(std::string(MOXBREL_SOURCE_DIR) + "/contrib/crontab");
+    ASSERT_TRUE(crontab) << "no contrib/crontab";
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(crontab, line);)
+        if (!line.empty() && line[0] != '#' && line.find("&& nettotals ") != std::string::npos)
+            commands.push_back(line.substr(line.find("command -v")));
+    ASSERT_EQ(commands.size(), 1u);
+    const std::string& command = commands[0];
+    const std::string name = command.substr(command.rfind('/') + 1);
+    EXPECT_EQ(name, "totals.htm");
+    const std::string web = sandbox::Path(common::layout::kWebDir);
+    auto run = [&] {
+        return sandbox::Run(
+            "/bin/sh",
+            {{"-c", "PATH='" + fs::path(sandbox::Program("nettotals")).parent_path().string() +
+                        "':$PATH W='" + web + "'; " + command},
+             kMoment});
+    };
+    sandbox::Reset();
+    sandbox::RunResult r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "The file does not exist: \"" + sandbox::Path(kNetLog) + "\".\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(web), fs::directory_iterator()), 0);
+
+    sandbox::WriteFile(sandbox::Path(kNetLog), TrafficLog());
+    r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string page = sandbox::ReadFile(web + "/" + name);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
+    EXPECT_TRUE(page.ends_with("</html>\n")) << page;
+    EXPECT_EQ(faults_setup::FreshFiles(web), std::vector<std::string>{});
+
+    std::ifstream service(std::string(MOXBREL_SOURCE_DIR) + "/contrib/systemd/moxbrel-totals.service");
+    std::string exec;
+    for (std::string line; std::getline(service, line);)
+        if (line.starts_with("ExecStart=")) exec = line.substr(10);
+    EXPECT_EQ(exec, std::regex_replace(command.substr(command.find("&& ") + 3), std::regex("\\$W"),
+                                       "/var/www/htdocs/moxbrel"));
+}
+
 // Every command line of the shipped crontab, run as cron runs it once the
 // programs are gone (none on its PATH), says nothing: cron mails nothing.
 TEST(PublishSchedule, EveryShippedLineIsSilentOnceItsProgramIsGone) {

@@ -432,7 +432,7 @@ printf '1797940000 5 6\n' >$P/netst.log; chmod 600 $P/netst.log
 printf '1797940000 40 30 35\n' >$P/tempst.log
 printf 'mine ###(TEMPERATURE1)\n' >$P/data/index.htm
 printf 'days = utc\n' >$P/data/panel.conf
-for f in index.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
+for f in index.htm totals.htm net1.png net2.png temp.png net1.bmp net2.bmp temp.bmp; do
     printf 'old %s\n' $f >$W/$f
 done
 chmod 600 $W/$ROOTONLY
@@ -441,7 +441,7 @@ chown 4244:4244 $W/$OTHERS
 
 TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     const std::set<std::string> cycled = CrontabPictures();
-    ASSERT_EQ(cycled.size(), 3u) << "the crontab's pictures";
+    ASSERT_EQ(cycled.size(), 4u) << "the crontab's pictures and nettotals' page";
     // Of the names the cycle does not write: one only root can read, one of eve's.
     std::vector<std::string> untouched;
     for (const char* f : {"net1.bmp", "net2.bmp", "temp.bmp", "net1.png", "net2.png", "temp.png"})
@@ -450,7 +450,7 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
     const std::string root_only = untouched[0], others = untouched[1];
     const std::string names =
         "$P/netst.log $P/tempst.log $P/data/index.htm $P/data/panel.conf $W/index.htm "
-        "$W/net1.png $W/net2.png $W/temp.png $W/net1.bmp $W/net2.bmp "
+        "$W/totals.htm $W/net1.png $W/net2.png $W/temp.png $W/net1.bmp $W/net2.bmp "
         "$W/temp.bmp";
     sandbox::RunResult r =
         On({.readings = true},
@@ -471,7 +471,8 @@ TEST_F(Setup, MendsWhatRootRunsLeftAndTheUsersSamplesResume) {
                                  kProject + "/data/index.htm", kProject + "/data/panel.conf",
                                  kWeb + "/index.htm"})
         EXPECT_TRUE(Has(first, "mended " + f + ": it was root's")) << f << r.out;
-    for (const char* f : {"net1.png", "net2.png", "temp.png", "net1.bmp", "net2.bmp", "temp.bmp"}) {
+    for (const char* f :
+         {"totals.htm", "net1.png", "net2.png", "temp.png", "net1.bmp", "net2.bmp", "temp.bmp"}) {
         const std::string path = kWeb + "/" + f;
         if (f == others) {
             EXPECT_TRUE(Has(first, "left " + path + ": it belongs to eve (uid 4244), not to tovik"))
@@ -1190,10 +1191,12 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         std::string crontab;
         std::vector<std::string> named;  // the shipped programs named as missing
     } cases[] = {
-        {"an older crontab without two charts", older, {"netchart 2 ", "tempchart "}},
-        {"an older crontab with every chart",
+        {"an older crontab without two charts and the totals", older,
+         {"netchart 2 ", "tempchart ", "nettotals "}},
+        {"an older crontab with every chart and the totals",
          older + "*/15 * * * * netchart 2 > /var/www/htdocs/moxbrel/net2.bmp\n"
-                 "*/5 * * * * tempchart > /var/www/htdocs/moxbrel/temp.bmp\n",
+                 "*/5 * * * * tempchart > /var/www/htdocs/moxbrel/temp.bmp\n"
+                 "0 * * * * nettotals > /var/www/htdocs/moxbrel/totals.txt\n",
          {}},
     };
     // A line of the shipped crontab as the setup prints it: its times, the
@@ -1210,8 +1213,9 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         EXPECT_FALSE(Has(r.out, "merge")) << r.out;
         EXPECT_EQ(Has(r.out, "add them with \"crontab -u tovik -e\":\n"), !c.named.empty())
             << r.out;
-        // Each shipped line that runs a chart is named exactly when it is missing.
-        for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart "}) {
+        // Each shipped line that runs a chart or the totals is named exactly
+        // when it is missing.
+        for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart ", "nettotals "}) {
             bool named =
                 std::find(c.named.begin(), c.named.end(), std::string(chart)) != c.named.end();
             std::regex line(kScheduled + std::string(chart));
