@@ -31,9 +31,10 @@ const std::string kWeb = std::string(common::layout::kWebDir);
 // line is named after its src ("image net1.png").
 using Facts = std::map<std::string, std::string>;
 
-Facts View(const std::string& size, const std::vector<std::string>& flags) {
+Facts View(const std::string& size, const std::vector<std::string>& flags,
+           const std::string& page = "index.htm") {
     std::vector<std::string> args{MOXBREL_SOURCE_DIR "/tests/browser/pagecheck.py",
-                                  Path(kWeb + "index.htm"), size};
+                                  Path(kWeb + page), size};
     args.insert(args.end(), flags.begin(), flags.end());
     sandbox::RunResult r = sandbox::Run("/usr/bin/python3", {.args = args, .frozen_clock = ""});
     EXPECT_EQ(r.status, 0) << "pagecheck.py " << size << " gave no report";
@@ -204,6 +205,35 @@ TEST_F(SamplePage, HasADarkScheme) {
     EXPECT_GT(lightness(View("1400x900", {})["background"]), 3 * 200);
     EXPECT_LT(lightness(View("1400x900", {"--dark"})["background"]), 3 * 60);
     EXPECT_LT(lightness(View("390x844", {"--mobile", "--dark"})["background"]), 3 * 60);
+}
+
+// nettotals' page of the same logs, as the schedule publishes it: laid out
+// at a phone's width with nothing past it, no script, and dark when asked.
+TEST_F(SamplePage, TheTotalsPageOnAPhone) {
+    MOXBREL_NEED(::access(kChromium, X_OK) == 0,
+                 "Chromium is not installed (" + std::string(kChromium) + ")");
+    Cycle(kMoment);
+    RunAt(kMoment, "nettotals", {"--html", "-o", Path(kWeb + "totals.htm")});
+    ASSERT_NE(sandbox::ReadFile(Path(kWeb + "index.htm")).find("<a href=\"totals.htm\">"),
+              std::string::npos);
+    for (const char* size : {"360x740", "390x844"}) {
+        SCOPED_TRACE(size);
+        const long width = std::stol(std::string(size).substr(0, 3));
+        Facts facts = View(size, {"--mobile"}, "totals.htm");
+        EXPECT_EQ(Number(facts, "layout_width"), width);
+        EXPECT_GE(Number(facts, "scroll_width"), 1);
+        EXPECT_LE(Number(facts, "scroll_width"), width);
+        EXPECT_EQ(facts["scripts"], "0");
+        EXPECT_EQ(facts["heading"], "Traffic of ppp0 by day and month");
+    }
+    auto lightness = [](const std::string& colour) {
+        int r = 0, g = 0, b = 0;
+        EXPECT_EQ(std::sscanf(colour.c_str(), "rgb(%d, %d, %d)", &r, &g, &b), 3) << colour;
+        return r + g + b;
+    };
+    EXPECT_GT(lightness(View("360x740", {"--mobile"}, "totals.htm")["background"]), 3 * 200);
+    EXPECT_LT(lightness(View("360x740", {"--mobile", "--dark"}, "totals.htm")["background"]),
+              3 * 60);
 }
 
 }  // namespace
