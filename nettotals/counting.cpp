@@ -3,8 +3,10 @@
 #include <limits>
 #include <optional>
 
+#include "common/digits.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/trafficplain.h"
 
 namespace nettotals {
 namespace {
@@ -32,6 +34,12 @@ bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 ==
 int DaysIn(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && Leap(year) ? 29 : kDays[month - 1];
+}
+
+// A counter of a line the quick parser took: `length` digits, or -1.
+Number PlainCounter(const char* at, int length) {
+    if (at[0] == '-') return -1;
+    return static_cast<Number>(common::words::DigitsValueAt(at, length));
 }
 
 // Years a Day holds, and that every C library's calendar reaches.
@@ -167,9 +175,25 @@ namespace nettotals {
 DayTotals CountLog(const std::string& path, Link link, bool utc) {
     common::File log = common::File::OpenRead(path);
     common::LineReader lines(log);
+    logs::PlainLineParser plain;
     Tally tally(link, utc);
     logs::TrafficSample sample{};
-    while (!lines.AtEnd()) {
+    // Performance-critical: run bench/run.sh totals before changing it.
+    for (;;) {
+        std::size_t taken = 0;
+        if (lines.Ensure(logs::kPlainWindow) &&
+            (taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
+            const char* rx = lines.Cursor() + plain.Length(0) + 1;
+            const char* tx = rx + plain.Length(1) + 1;
+            sample.RxBytes = PlainCounter(rx, plain.Length(1));
+            sample.TxBytes = PlainCounter(tx, plain.Length(2));
+            lines.Skip(taken);
+            tally.Take(sample);
+            continue;
+        }
+        // Any other line, and the last few, which the quick parser cannot
+        // look past.
+        if (lines.AtEnd()) break;
         const std::string_view line = lines.ReadLine();
         if (lines.Ended() && logs::ParseTrafficLine(line, sample)) tally.Take(sample);
     }
