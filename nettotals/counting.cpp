@@ -54,12 +54,7 @@ std::uint64_t Bytes::Total() const {
     return total;
 }
 
-void Bytes::Add(const Bytes& more) {
-    if (__builtin_add_overflow(received, more.received, &received)) received = kMostBytes;
-    if (__builtin_add_overflow(sent, more.sent, &sent)) sent = kMostBytes;
-}
-
-Bytes Counter::Take(const logs::TrafficSample& sample) {
+Bytes Counter::TakeOdd(const logs::TrafficSample& sample) {
     if (sample.RxBytes < 0 || sample.TxBytes < 0) {
         failed_since_ = have_good_;
         return {};
@@ -82,8 +77,7 @@ Bytes Counter::Take(const logs::TrafficSample& sample) {
     return bytes;
 }
 
-Day Calendar::DayAt(Number stamp) {
-    if (from_ <= stamp && stamp < to_) return day_;
+Day Calendar::Find(Number stamp) {
     const std::time_t moment = static_cast<std::time_t>(stamp);
     std::tm fields{};
     if ((utc_ ? ::gmtime_r(&moment, &fields) : ::localtime_r(&moment, &fields)) == nullptr)
@@ -155,11 +149,8 @@ Day PreviousBillingMonth(Day month) {
     return month - 100;
 }
 
-void Tally::Take(const logs::TrafficSample& sample) {
-    const Bytes bytes = counter_.Take(sample);
-    if (bytes == Bytes{}) return;
+void Tally::Book(Day day, const Bytes& bytes) {
     // A stamp no calendar places books nowhere.
-    const Day day = calendar_.DayAt(sample.Stamp);
     if (day == 0) return;
     if (day != current_day_) {
         current_ = &days_[day];
