@@ -126,7 +126,11 @@ inline Bytes Counter::Take(const logs::TrafficSample& sample) {
         return static_cast<std::uint64_t>(now < before ? now : now - before);
     };
     const Bytes bytes{counted(last_.RxBytes, sample.RxBytes), counted(last_.TxBytes, sample.TxBytes)};
-    last_ = sample;
+    // Field by field: a copy of the whole would load the sample as one
+    // block just after its fields were stored apart, which stalls.
+    last_.Stamp = sample.Stamp;
+    last_.RxBytes = sample.RxBytes;
+    last_.TxBytes = sample.TxBytes;
     return bytes;
 }
 
