@@ -75,6 +75,16 @@ inline std::uint64_t DigitsValue(std::uint64_t w, int n) {
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
 }
 
+// The number of n (1 to 10) digit characters at p, reading 8 bytes from
+// p and from p + n - 8.
+inline std::uint64_t DigitsValueAt(const char* p, int n) {
+    if (n <= 8) return DigitsValue(Load8(p), n);
+    std::uint64_t low = DigitsValue(Load8(p + n - 8), 8);
+    auto d0 = static_cast<std::uint64_t>(p[0] - '0');
+    auto d1 = static_cast<std::uint64_t>(p[1] - '0');
+    return (n == 9 ? d0 : d0 * 10 + d1) * 100'000'000 + low;
+}
+
 // Byte i of the result: the digit at byte i times ten plus the digit at byte
 // i + 1, that is the two-digit number starting there (no byte carries). Only
 // the bytes of digit pairs the caller has checked mean anything.

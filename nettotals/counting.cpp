@@ -3,8 +3,10 @@
 #include <limits>
 #include <optional>
 
+#include "common/digits.h"
 #include "common/file.h"
 #include "common/linereader.h"
+#include "common/logs/trafficplain.h"
 
 namespace nettotals {
 namespace {
@@ -34,6 +36,12 @@ int DaysIn(int year, int month) {
     return month == 2 && Leap(year) ? 29 : kDays[month - 1];
 }
 
+// A counter of a line the quick parser took: `length` digits, or -1.
+Number PlainCounter(const char* at, int length) {
+    if (at[0] == '-') return -1;
+    return static_cast<Number>(common::words::DigitsValueAt(at, length));
+}
+
 // Years a Day holds, and that every C library's calendar reaches.
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
@@ -46,12 +54,7 @@ std::uint64_t Bytes::Total() const {
     return total;
 }
 
-void Bytes::Add(const Bytes& more) {
-    if (__builtin_add_overflow(received, more.received, &received)) received = kMostBytes;
-    if (__builtin_add_overflow(sent, more.sent, &sent)) sent = kMostBytes;
-}
-
-Bytes Counter::Take(const logs::TrafficSample& sample) {
+Bytes Counter::TakeOdd(const logs::TrafficSample& sample) {
     if (sample.RxBytes < 0 || sample.TxBytes < 0) {
         failed_since_ = have_good_;
         return {};
@@ -74,8 +77,7 @@ Bytes Counter::Take(const logs::TrafficSample& sample) {
     return bytes;
 }
 
-Day Calendar::DayAt(Number stamp) {
-    if (from_ <= stamp && stamp < to_) return day_;
+Day Calendar::Find(Number stamp) {
     const std::time_t moment = static_cast<std::time_t>(stamp);
     std::tm fields{};
     if ((utc_ ? ::gmtime_r(&moment, &fields) : ::localtime_r(&moment, &fields)) == nullptr)
@@ -147,11 +149,8 @@ Day PreviousBillingMonth(Day month) {
     return month - 100;
 }
 
-void Tally::Take(const logs::TrafficSample& sample) {
-    const Bytes bytes = counter_.Take(sample);
-    if (bytes == Bytes{}) return;
+void Tally::Book(Day day, const Bytes& bytes) {
     // A stamp no calendar places books nowhere.
-    const Day day = calendar_.DayAt(sample.Stamp);
     if (day == 0) return;
     if (day != current_day_) {
         current_ = &days_[day];
@@ -167,9 +166,25 @@ namespace nettotals {
 DayTotals CountLog(const std::string& path, Link link, bool utc) {
     common::File log = common::File::OpenRead(path);
     common::LineReader lines(log);
+    logs::PlainLineParser plain;
     Tally tally(link, utc);
     logs::TrafficSample sample{};
-    while (!lines.AtEnd()) {
+    // Performance-critical: run bench/run.sh totals before changing it.
+    for (;;) {
+        std::size_t taken = 0;
+        if (lines.Ensure(logs::kPlainWindow) &&
+            (taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
+            const char* rx = lines.Cursor() + plain.Length(0) + 1;
+            const char* tx = rx + plain.Length(1) + 1;
+            sample.RxBytes = PlainCounter(rx, plain.Length(1));
+            sample.TxBytes = PlainCounter(tx, plain.Length(2));
+            lines.Skip(taken);
+            tally.Take(sample);
+            continue;
+        }
+        // Any other line, and the last few, which the quick parser cannot
+        // look past.
+        if (lines.AtEnd()) break;
         const std::string_view line = lines.ReadLine();
         if (lines.Ended() && logs::ParseTrafficLine(line, sample)) tally.Take(sample);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -44,6 +45,8 @@ class Counter {
     Bytes Take(const logs::TrafficSample& sample);
 
   private:
+    Bytes TakeOdd(const logs::TrafficSample& sample);
+
     Link link_;
     bool have_good_ = false;
     bool failed_since_ = false;
@@ -65,7 +68,7 @@ class Calendar {
     explicit Calendar(bool utc) : utc_(utc) {}
 
     // The day that holds the moment; 0 outside the years 1 to 9999.
-    Day DayAt(Number stamp);
+    Day DayAt(Number stamp) { return from_ <= stamp && stamp < to_ ? day_ : Find(stamp); }
     // The moment the day starts, at 00:00 (or the first moment after, where
     // the clocks skip midnight).
     Number Start(Day day) const;
@@ -74,6 +77,8 @@ class Calendar {
     static Day Previous(Day day);
 
   private:
+    Day Find(Number stamp);
+
     bool utc_;
     // The day last found and the moments it spans, [from, to): lines come
     // a minute apart, so nearly every one falls in the day before it.
@@ -100,6 +105,8 @@ class Tally {
     const DayTotals& Days() const { return days_; }
 
   private:
+    void Book(Day day, const Bytes& bytes);
+
     Counter counter_;
     Calendar calendar_;
     DayTotals days_;
@@ -107,6 +114,41 @@ class Tally {
     Day current_day_ = 0;
     Bytes* current_ = nullptr;
 };
+
+// Inline, as the loop over a log's lines spends most of its time in these:
+// nearly every line follows a good one and falls in the day before it.
+inline Bytes Counter::Take(const logs::TrafficSample& sample) {
+    if (sample.RxBytes < 0 || sample.TxBytes < 0 || !have_good_ || failed_since_) [[unlikely]]
+        return TakeOdd(sample);
+    // Both counters are 0 or more, so no difference overflows; a smaller
+    // counter restarted.
+    auto counted = [](Number before, Number now) {
+        return static_cast<std::uint64_t>(now < before ? now : now - before);
+    };
+    const Bytes bytes{counted(last_.RxBytes, sample.RxBytes), counted(last_.TxBytes, sample.TxBytes)};
+    // Field by field: a copy of the whole would load the sample as one
+    // block just after its fields were stored apart, which stalls.
+    last_.Stamp = sample.Stamp;
+    last_.RxBytes = sample.RxBytes;
+    last_.TxBytes = sample.TxBytes;
+    return bytes;
+}
+
+inline void Bytes::Add(const Bytes& more) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    if (__builtin_add_overflow(received, more.received, &received)) received = kMost;
+    if (__builtin_add_overflow(sent, more.sent, &sent)) sent = kMost;
+}
+
+inline void Tally::Take(const logs::TrafficSample& sample) {
+    const Bytes bytes = counter_.Take(sample);
+    if (bytes == Bytes{}) return;
+    const Day day = calendar_.DayAt(sample.Stamp);
+    if (day == current_day_ && day != 0) [[likely]]
+        current_->Add(bytes);
+    else
+        Book(day, bytes);
+}
 
 }  // namespace nettotals
 

@@ -7,7 +7,7 @@
 namespace logs {
 namespace {
 
-using common::words::DigitsValue;
+using common::words::DigitsValueAt;
 using common::words::kEach;
 using common::words::LeadingDigits;
 using common::words::Load8;
@@ -16,15 +16,6 @@ using common::words::Load8;
 inline int DigitCount(const char* p) {
     int head = LeadingDigits(Load8(p));
     return head < 8 ? head : 8 + LeadingDigits(Load8(p + 8));
-}
-
-// The value of n (1 to 10) digits at p.
-inline std::uint64_t NumberValue(const char* p, int n) {
-    if (n <= 8) return DigitsValue(Load8(p), n);
-    std::uint64_t low = DigitsValue(Load8(p + n - 8), 8);
-    auto d0 = static_cast<std::uint64_t>(p[0] - '0');
-    auto d1 = static_cast<std::uint64_t>(p[1] - '0');
-    return (n == 9 ? d0 : d0 * 10 + d1) * 100'000'000 + low;
 }
 
 }  // namespace
@@ -74,7 +65,7 @@ std::size_t PlainLineParser::ParseWalking(const char* p, Number& stamp) {
         }
         int n = DigitCount(at);
         if (n == 0 || n > 10 || at[n] != end) return 0;
-        values[f] = NumberValue(at, n);
+        values[f] = DigitsValueAt(at, n);
         lengths[f] = n;
         at += n + 1;
     }

@@ -65,6 +65,9 @@ class PlainLineParser {
 
     // The bytes of a line of the current guess, LF included.
     std::size_t Size() const { return size_; }
+    // The length of field `f` (0 to 2) of the line Parse took last, 2 for
+    // a -1: the counters' places, for a reader that wants their values.
+    int Length(int f) const { return length_[f]; }
 
   private:
     static constexpr int kWords = 5;  // the longest plain line is 33 bytes

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nettotals/counting.h"
 #include "tests/support/skip.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 using namespace nettotals;
@@ -174,6 +177,71 @@ TEST(Counting, DaysAndMonthsTakeTheirLengthAsTheyFall) {
     EXPECT_EQ(Calendar::Next(20261231), 20270101);
     EXPECT_EQ(Calendar::Previous(20270101), 20261231);
     EXPECT_EQ(Calendar::Previous(20240301), 20240229);
+}
+
+// The log read the plain way: split at LF, CR and CR LF, a last line without
+// its end left out, every line through the full check.
+DayTotals ReadPlainly(const std::string& text, Link link) {
+    Tally tally(link, true);
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) break;
+        TrafficSample sample{};
+        if (logs::ParseTrafficLine(std::string_view(text).substr(at, end - at), sample))
+            tally.Take(sample);
+        at = end + 1;
+        if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    }
+    return tally.Days();
+}
+
+TEST(Counting, TheWholeLogCountsAsItsLinesReadPlainly) {
+    // Counters of every length from one digit to eleven, restarting now and
+    // then, over several days; among them the odd lines a quick reading
+    // could get wrong.
+    const char* const odd[] = {
+        "%lld  %lld %lld\n",                       // an extra blank: refused
+        "%lld %lld  %lld\n",                       // before the third: taken
+        "%lld %lld %lld\r\n",                      // CR LF
+        "%lld %lld %lld\r",                        // CR alone
+        "000%lld 000%lld 0%lld\n",                 // leading zeros
+        "%lld -1 -1\n",                            // a failed reading
+        "%lld %lld -1\n",                          // half a failed reading
+        "%lld 18446744073709551615 %lld\n",        // 20 digits, past 2^64: refused
+        "%lld 99999999999999999999 %lld\n",        // 20 digits: refused
+        "%lld 9000000000000000000 %lld\n",         // 19 digits: taken
+        "%lld %lld %lld \n",                       // a blank at the end: refused
+        "%lld -%lld %lld\n",                       // a negative counter, failed too
+    };
+    std::string text;
+    long long stamp = kJan1 - 7 * 86400, rx = 0, tx = 0;
+    unsigned state = 12345;
+    auto next = [&state](unsigned most) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % most;
+    };
+    char line[128];
+    for (int i = 0; i < 30000; ++i) {
+        stamp += 60;
+        rx += next(1u << (i / 1000 % 24 + 1));
+        tx += next(1u << (i / 1500 % 20 + 1));
+        if (i % 2500 == 2499) rx = tx = 0;
+        if (i % 7000 == 100) rx += 90000000000;  // eleven digits for a while
+        const char* form = i % 97 == 5 ? odd[next(std::size(odd))] : "%lld %lld %lld\n";
+        // Now and then a stamp of nine digits, from 1975.
+        std::snprintf(line, sizeof line, form, i % 89 == 7 ? stamp / 10 : stamp, rx, tx);
+        text += line;
+    }
+    text += std::to_string(stamp + 60) + " 999999999999 9";  // cut short
+    TempDir dir;
+    const std::string path = dir / "netst.log";
+    std::ofstream(path, std::ios::binary) << text;
+    for (const Link link : {kFast, Link{10, 1}}) {
+        const DayTotals expected = ReadPlainly(text, link);
+        ASSERT_GE(expected.size(), 8u);
+        EXPECT_EQ(CountLog(path, link, true), expected);
+    }
 }
 
 }  // namespace
