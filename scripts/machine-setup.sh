@@ -508,28 +508,37 @@ as_user() {
     return "${status:-1}"
 }
 
-# place <source> <destination> <mode>: a copy of source at destination
-# unless anything (a file, a folder, a link, even a dangling one) is there.
-place() {
-    if [ -e "$2" ] || [ -L "$2" ]; then
-        # An earlier setup placed the shipped file without a record.
-        if [ -f "$2" ] && [ ! -L "$2" ] && ! recorded file "$2" &&
-            [ "$(sha <"$2")" = "$(shipped "$1" | sha)" ]; then
-            record file "$(sha <"$2")" "$2"
-        fi
-        echo "kept $2"
+# place_text <destination> <mode>: standard input as a file of root's at
+# destination unless anything (a file, a folder, a link, even a dangling
+# one) is there. The fresh file's name begins with a dot, in the same
+# folder, so that cron and the like skip it until it is complete.
+place_text() {
+    if [ -e "$1" ] || [ -L "$1" ]; then
+        cat >/dev/null
+        echo "kept $1"
         return
     fi
-    tmp=$(mktemp "$(dirname "$2")/.moxbrel.XXXXXX")
-    shipped "$1" >"$tmp"
-    chmod "$3" "$tmp"
-    if ln -T "$tmp" "$2" 2>/dev/null; then
-        record file "$(sha <"$tmp")" "$2"
-        echo "placed $2"
+    tmp=$(mktemp "$(dirname "$1")/.moxbrel.XXXXXX")
+    cat >"$tmp"
+    chmod "$2" "$tmp"
+    if ln -T "$tmp" "$1" 2>/dev/null; then
+        record file "$(sha <"$tmp")" "$1"
+        echo "placed $1"
     else
-        echo "kept $2"
+        echo "kept $1"
     fi
     rm -f "$tmp"
+}
+
+# place <source> <destination> <mode>: a copy of the shipped source, by
+# place_text.
+place() {
+    # An earlier setup placed the shipped file without a record.
+    if [ -f "$2" ] && [ ! -L "$2" ] && ! recorded file "$2" &&
+        [ "$(sha <"$2")" = "$(shipped "$1" | sha)" ]; then
+        record file "$(sha <"$2")" "$2"
+    fi
+    shipped "$1" | place_text "$2" "$3"
 }
 
 # folder <path>: a real folder, made when missing; a link is refused.
@@ -736,21 +745,8 @@ if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter
     else
         folder /etc/cron.d
         cron_d=/etc/cron.d/moxbrel
-        if [ -e "$cron_d" ] || [ -L "$cron_d" ]; then
-            echo "kept $cron_d"
-        else
-            # A dot in its name, so cron skips it until it is complete.
-            tmp=$(mktemp /etc/cron.d/.moxbrel.XXXXXX)
-            shipped "$examples/cron.d/moxbrel" | sed "s|/usr/bin/mxexport|$prefix/bin/mxexport|g" >"$tmp"
-            chmod 644 "$tmp"
-            if ln -T "$tmp" "$cron_d" 2>/dev/null; then
-                record file "$(sha <"$tmp")" "$cron_d"
-                echo "placed $cron_d"
-            else
-                echo "kept $cron_d"
-            fi
-            rm -f "$tmp"
-        fi
+        shipped "$examples/cron.d/moxbrel" | sed "s|/usr/bin/mxexport|$prefix/bin/mxexport|g" |
+            place_text "$cron_d" 644
     fi
     # The first file now, as the root line makes it; its messages come
     # through a pipe, cleaned.
