@@ -31,6 +31,18 @@ struct Line {
     std::size_t offset;
 };
 
+// A span split into its lines, each with its offset in the file.
+std::vector<Line> LinesOf(const logs::BackwardReader::Span& span) {
+    std::vector<Line> lines;
+    for (const char* p = span.begin; p < span.end;) {
+        logs::SpanLine l = logs::LineAt(p, span.end);
+        lines.push_back(
+            {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
+        p = l.next;
+    }
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,13 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(std::memcmp(span.end, text.data() + end_offset, real) == 0);
         for (std::size_t i = real; i < logs::BackwardReader::kLookAhead; ++i)
             fuzz::Require(span.end[i] == 0);
-        std::vector<Line> lines;
-        for (const char* p = span.begin; p < span.end;) {
-            logs::SpanLine l = logs::LineAt(p, span.end);
-            lines.push_back(
-                {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
-            p = l.next;
-        }
+        const std::vector<Line> lines = LinesOf(span);
         fuzz::Require(lines.size() <= upto);
         upto -= lines.size();
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -91,13 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++first;
     upto = forward.size();
     while (above.Previous(span)) {
-        std::vector<Line> lines;
-        for (const char* p = span.begin; p < span.end;) {
-            logs::SpanLine l = logs::LineAt(p, span.end);
-            lines.push_back(
-                {l.text, l.ended, static_cast<std::size_t>(span.offset + (p - span.begin))});
-            p = l.next;
-        }
+        const std::vector<Line> lines = LinesOf(span);
         fuzz::Require(lines.size() <= upto - first);
         upto -= lines.size();
         for (std::size_t i = 0; i < lines.size(); ++i) {
