@@ -12,7 +12,7 @@
 #include "common/settings.h"
 #include "common/start.h"
 #include "common/writefully.h"
-#include "nettotals/counting.h"
+#include "common/counting.h"
 #include "nettotals/paths.h"
 #include "nettotals/report.h"
 #include "nettotals/request.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // The log is read whole before the output is opened: a log that cannot
     // be read ends the run with the output file as it was.
     const DayTotals totals =
-        CountLog(paths::kLog, {settings.link_receive, settings.link_transmit}, settings.days_utc);
+        counting::CountLog(paths::kLog, {settings.link_receive, settings.link_transmit}, settings.days_utc);
     const Report report =
         MakeReport(totals, common::EpochSeconds(), settings, request.days, request.months);
     common::Output output(parameters.Value(common::kOutputOption.name));

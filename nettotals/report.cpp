@@ -7,6 +7,9 @@
 #include "common/layout.h"
 
 namespace nettotals {
+
+using namespace counting;
+
 namespace {
 
 Bytes Between(const DayTotals& totals, Day from, Day to) {

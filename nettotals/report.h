@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "nettotals/counting.h"
+#include "common/counting.h"
 
 // The totals an owner asks for, from the days' bytes, and their text.
 namespace nettotals {
+
+using counting::Bytes;
+using counting::Day;
+using counting::DayTotals;
+using counting::Number;
 
 using Period = std::pair<Day, Bytes>;
 

@@ -1,4 +1,4 @@
-#include "nettotals/counting.h"
+#include "common/counting.h"
 
 #include <limits>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "common/linereader.h"
 #include "common/logs/trafficplain.h"
 
-namespace nettotals {
+namespace counting {
 namespace {
 
 constexpr std::uint64_t kMostBytes = std::numeric_limits<std::uint64_t>::max();
@@ -159,9 +159,9 @@ void Tally::Book(Day day, const Bytes& bytes) {
     current_->Add(bytes);
 }
 
-}  // namespace nettotals
+}  // namespace counting
 
-namespace nettotals {
+namespace counting {
 
 DayTotals CountLog(const std::string& path, Link link, bool utc) {
     common::File log = common::File::OpenRead(path);
@@ -191,4 +191,4 @@ DayTotals CountLog(const std::string& path, Link link, bool utc) {
     return tally.Days();
 }
 
-}  // namespace nettotals
+}  // namespace counting

@@ -10,7 +10,7 @@
 
 // The traffic of the log's lines, counted exactly and booked to the days on
 // which it was seen.
-namespace nettotals {
+namespace counting {
 
 using logs::Number;
 
@@ -150,12 +150,12 @@ inline void Tally::Take(const logs::TrafficSample& sample) {
         Book(day, bytes);
 }
 
-}  // namespace nettotals
+}  // namespace counting
 
-namespace nettotals {
+namespace counting {
 
 // The days' bytes of the whole log at `path`, read forward. A last line
 // without its end is left out, as it may still be being written.
 DayTotals CountLog(const std::string& path, Link link, bool utc);
 
-}  // namespace nettotals
+}  // namespace counting

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "nettotals/counting.h"
+#include "common/counting.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-using namespace nettotals;
+using namespace counting;
 using logs::TrafficSample;
 
 // Moments worked out from the calendar: 00:00 UTC on each day.
