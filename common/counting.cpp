@@ -149,6 +149,14 @@ Day PreviousBillingMonth(Day month) {
     return month - 100;
 }
 
+std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
+    if (elapsed <= 0 || length <= elapsed) return so_far;
+    const long double estimate = static_cast<long double>(so_far) * static_cast<long double>(length) /
+                                 static_cast<long double>(elapsed);
+    if (estimate >= 18446744073709551615.0L) return UINT64_MAX;
+    return static_cast<std::uint64_t>(estimate);
+}
+
 void Tally::Book(Day day, const Bytes& bytes) {
     // A stamp no calendar places books nowhere.
     if (day == 0) return;
