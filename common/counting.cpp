@@ -1,5 +1,6 @@
 #include "common/counting.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -155,6 +156,12 @@ std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
                                  static_cast<long double>(elapsed);
     if (estimate >= 18446744073709551615.0L) return UINT64_MAX;
     return static_cast<std::uint64_t>(estimate);
+}
+
+std::string IsoDay(Day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
+    return text;
 }
 
 void Tally::Book(Day day, const Bytes& bytes) {

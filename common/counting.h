@@ -98,6 +98,9 @@ Day PreviousBillingMonth(Day month);
 // are when no time has passed yet.
 std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length);
 
+// "2026-03-29".
+std::string IsoDay(Day day);
+
 // The bytes of every day that saw any.
 using DayTotals = std::map<Day, Bytes>;
 

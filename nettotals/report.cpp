@@ -124,12 +124,6 @@ Report MakeReport(const DayTotals& totals, Number now, const common::Settings& s
     return report;
 }
 
-std::string IsoDay(Day day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
-    return text;
-}
-
 std::string ReportText(const Report& r) {
     const std::string head = Padded("received", 12) + Padded("sent", 12) + Padded("total", 12) + "\n";
     std::string text = "Traffic of " + r.interface + ", the last " + std::to_string(r.days.size()) +

@@ -41,8 +41,7 @@ inline constexpr int kBusiestDays = 10;
 Report MakeReport(const DayTotals& totals, Number now, const common::Settings& settings, int days,
                   int months);
 
-// "2026-03-29".
-std::string IsoDay(Day day);
+using counting::IsoDay;
 using common::HumanBytes;
 using common::Percent;
 

@@ -292,7 +292,7 @@ TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
 
 namespace {
 
-// The five records of the page's freshness, as the file's last ten lines.
+// The five records of the page's freshness, the file's lines 23 to 32.
 std::string FreshnessRecords(const std::string& net_age, const std::string& temp_age,
                              const std::string& freshness) {
     char host[256] = {};
@@ -337,10 +337,13 @@ TEST_F(StatusPage, TellsHowOldTheNewestSamplesAre) {
         EXPECT_EQ(r.out, "") << c.what;
         std::string collected = sandbox::ReadFile(Path("/tmp/collect.txt"));
         EXPECT_TRUE(collected.starts_with("SETIRUNNING,1\nRUNNING\n")) << c.what;
-        EXPECT_TRUE(collected.ends_with(FreshnessRecords(c.net_age, c.temp_age, c.freshness)))
+        // The glance's sixteen records follow them.
+        EXPECT_NE(collected.find(FreshnessRecords(c.net_age, c.temp_age, c.freshness) +
+                                 "LINKSTATE,1\n"),
+                  std::string::npos)
             << c.what << "\n"
             << collected;
-        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 32) << c.what;
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 64) << c.what;
         // A template of today's eleven keys gives today's page.
         EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"))
             << c.what;
@@ -416,7 +419,8 @@ TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Page(), page + "<p></p>\n");
     const std::string clean = sandbox::ReadFile(Path("/tmp/collect.txt"));
-    EXPECT_TRUE(clean.ends_with("\nFRESHNESS,1\nstale\n")) << clean;
+    EXPECT_NE(clean.find("\nFRESHNESS,1\nstale\nLINKSTATE,1\n"), std::string::npos) << clean;
+    EXPECT_EQ(std::count(clean.begin(), clean.end(), '\n'), 64) << clean;
 
     sandbox::WriteFile(kSettings, "interface = eth0\nmonth-start = 31\n<b>red</b> = yes\n");
     sandbox::FakeTool("ifconfig", std::string("[ \"$1\" = eth0 ] || exit 1\n") + kIfconfigUp);
