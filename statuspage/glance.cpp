@@ -147,7 +147,15 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
         [&](const TrafficSample& s) { return Good(s) && s.Stamp < floor; });
     if (samples.empty()) return;
 
-    glance.link = LinkState(samples, settings.days_utc);
+    // The reading may have gone past the good line before the floor; the
+    // link's state looks back no further, whatever the blocks took in.
+    std::size_t first = samples.size();
+    while (first > 0 && !(Good(samples[first - 1]) && samples[first - 1].Stamp < floor))
+        --first;
+    first = first == 0 ? 0 : first - 1;
+    glance.link = LinkState(std::vector<TrafficSample>(samples.begin() + std::ptrdiff_t(first),
+                                                       samples.end()),
+                            settings.days_utc);
 
     const counting::Link link{settings.link_receive, settings.link_transmit};
     counting::Tally tally(link, settings.days_utc);
@@ -229,7 +237,7 @@ void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glanc
     for (int s = 0; s < 3; ++s) {
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
             const Number t = line->temps[std::size_t(s)];
-            if (t < 0) continue;
+            if (t < 0 || calendar.DayAt(line->stamp) != today) continue;
             if (!glance.temp_last.empty()) glance.temp_last += ", ";
             glance.temp_last += std::string(kSensorNames[s]) + " " + Degrees(t);
             break;
