@@ -22,9 +22,9 @@ std::string HumanBytes(std::uint64_t bytes) {
 std::string Percent(std::uint64_t part, std::int64_t whole) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1Lf%%",
-                  whole > 0 ? 100.0L * static_cast<long double>(part) /
-                                  static_cast<long double>(whole)
-                            : 0.0L);
+                  whole > 0
+                      ? 100.0L * static_cast<long double>(part) / static_cast<long double>(whole)
+                      : 0.0L);
     return text;
 }
 

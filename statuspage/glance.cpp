@@ -46,7 +46,9 @@ std::string Rate(std::uint64_t bytes, Number seconds) {
     return common::HumanBytes(bytes / static_cast<std::uint64_t>(seconds)) + "/s";
 }
 
-bool Good(const TrafficSample& s) { return s.RxBytes >= 0 && s.TxBytes >= 0; }
+bool Good(const TrafficSample& s) {
+    return s.RxBytes >= 0 && s.TxBytes >= 0;
+}
 
 // The accepted lines of a log from its end, in log order: `parse` takes an
 // ended line into a value or refuses it, and `done` says, of each value
@@ -142,7 +144,8 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     const Number chart_start = now - Number{logs::kTrafficColumns + 1} * kLongColumn;
     const Number floor = std::min(month_start, chart_start);
     const std::vector<TrafficSample> samples = ReadBack<TrafficSample>(
-        net_log, [](std::string_view line, TrafficSample& s) { return logs::ParseTrafficLine(line, s); },
+        net_log,
+        [](std::string_view line, TrafficSample& s) { return logs::ParseTrafficLine(line, s); },
         // The month's first bytes are counted from the good line before it.
         [&](const TrafficSample& s) { return Good(s) && s.Stamp < floor; });
     if (samples.empty()) return;
@@ -153,9 +156,9 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     while (first > 0 && !(Good(samples[first - 1]) && samples[first - 1].Stamp < floor))
         --first;
     first = first == 0 ? 0 : first - 1;
-    glance.link = LinkState(std::vector<TrafficSample>(samples.begin() + std::ptrdiff_t(first),
-                                                       samples.end()),
-                            settings.days_utc);
+    glance.link = LinkState(
+        std::vector<TrafficSample>(samples.begin() + std::ptrdiff_t(first), samples.end()),
+        settings.days_utc);
 
     const counting::Link link{settings.link_receive, settings.link_transmit};
     counting::Tally tally(link, settings.days_utc);
@@ -192,7 +195,8 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
         Bytes bytes;
         for (std::size_t i = before - 1; i < newest; ++i)
             bytes = counter.Take(samples[i]);
-        const Number seconds = logs::Difference(samples[newest - 1].Stamp, samples[before - 1].Stamp);
+        const Number seconds =
+            logs::Difference(samples[newest - 1].Stamp, samples[before - 1].Stamp);
         if (seconds > 0) {
             glance.receive_rate = Rate(bytes.received, seconds);
             glance.send_rate = Rate(bytes.sent, seconds);
@@ -210,7 +214,9 @@ struct TemperatureLine {
 
 constexpr const char* kSensorNames[3] = {"CPU", "board", "third sensor"};
 
-std::string Degrees(Number t) { return std::to_string(t) + " \u00B0C"; }
+std::string Degrees(Number t) {
+    return std::to_string(t) + " \u00B0C";
+}
 
 void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glance& glance) {
     Calendar calendar(utc);
@@ -230,8 +236,8 @@ void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glanc
         for (int s = 0; s < 3; ++s) {
             if (line.temps[std::size_t(s)] <= high) continue;
             high = line.temps[std::size_t(s)];
-            glance.temp_high = Degrees(high) + " (" + kSensorNames[s] + ") at " +
-                               TimeText(line.stamp, utc);
+            glance.temp_high =
+                Degrees(high) + " (" + kSensorNames[s] + ") at " + TimeText(line.stamp, utc);
         }
     }
     for (int s = 0; s < 3; ++s) {

@@ -13,12 +13,12 @@
 namespace statuspage {
 
 struct Glance {
-    std::string link;           // "up since 2027-01-02 08:13 CET", "down since ..."
-    std::string receive_rate;   // "1.2 MiB/s": between the two newest good lines
+    std::string link;          // "up since 2027-01-02 08:13 CET", "down since ..."
+    std::string receive_rate;  // "1.2 MiB/s": between the two newest good lines
     std::string send_rate;
     std::string today_received;  // "15.3 GiB"
     std::string today_sent;
-    std::string month_from;      // "2027-01-01": the billing month's first day
+    std::string month_from;  // "2027-01-01": the billing month's first day
     std::string month_received;
     std::string month_sent;
     std::string month_estimate;  // received plus sent by the month's end at this rate
@@ -27,8 +27,8 @@ struct Glance {
     std::string net1_peak_at;    // the end of that column: "2027-01-02 11:05 CET"
     std::string net2_peak;
     std::string net2_peak_at;
-    std::string temp_high;       // "54 °C (CPU) at 2027-01-02 13:05 CET"
-    std::string temp_last;       // "CPU 51 °C, board 38 °C, third sensor 40 °C"
+    std::string temp_high;  // "54 °C (CPU) at 2027-01-02 13:05 CET"
+    std::string temp_last;  // "CPU 51 °C, board 38 °C, third sensor 40 °C"
 };
 
 // The glance at `now` from the two logs. Never ends the run: a missing,

@@ -73,24 +73,20 @@ TEST(LookAtLogs, TellsTheLinkTheTrafficAndTheTemperaturesOfTheLogsEnds) {
     // A restart on the 10th; today 1000 + 1000 + 61440 received, 400 + 50 +
     // 6000 sent; the month adds 2000 and 500 received, 200 and 50 sent. The
     // estimate: 72640 bytes in 14 days 12:00:10 of a 31-day month.
-    const std::string restart = Line("2026-12-31 23:59:00", "1000 100") +
-                                Line("2027-01-01 00:01:00", "3000 300") +
-                                Line("2027-01-10 08:00:00", "500 50") +
-                                Line("2027-01-15 00:00:00", "1500 450") +
-                                Line("2027-01-15 11:58:00", "2500 500") +
-                                Line("2027-01-15 11:59:00", "63940 6500");
-    const std::string restart_temps = Line("2027-01-14 23:59:00", "70 40 30") +
-                                      Line("2027-01-15 03:00:00", "50 41 -1") +
-                                      Line("2027-01-15 09:30:00", "55 42 -1") +
-                                      Line("2027-01-15 10:30:00", "55 42 -1") +
-                                      Line("2027-01-15 11:59:00", "48 -1 -1");
+    const std::string restart =
+        Line("2026-12-31 23:59:00", "1000 100") + Line("2027-01-01 00:01:00", "3000 300") +
+        Line("2027-01-10 08:00:00", "500 50") + Line("2027-01-15 00:00:00", "1500 450") +
+        Line("2027-01-15 11:58:00", "2500 500") + Line("2027-01-15 11:59:00", "63940 6500");
+    const std::string restart_temps =
+        Line("2027-01-14 23:59:00", "70 40 30") + Line("2027-01-15 03:00:00", "50 41 -1") +
+        Line("2027-01-15 09:30:00", "55 42 -1") + Line("2027-01-15 10:30:00", "55 42 -1") +
+        Line("2027-01-15 11:59:00", "48 -1 -1");
     // Down since 11:00 CET; the last good bytes came at 00:30 CET, on the
     // 15th in Berlin but on the 14th in UTC.
-    const std::string down = Line("2027-01-14 22:30:00", "1000 1000") +
-                             Line("2027-01-14 23:30:00", "3000 1500") +
-                             Line("2027-01-15 10:00:00", "-1 -1") +
-                             Line("2027-01-15 10:01:00", "-1 -1") +
-                             Line("2027-01-15 11:59:00", "-1 -1");
+    const std::string down =
+        Line("2027-01-14 22:30:00", "1000 1000") + Line("2027-01-14 23:30:00", "3000 1500") +
+        Line("2027-01-15 10:00:00", "-1 -1") + Line("2027-01-15 10:01:00", "-1 -1") +
+        Line("2027-01-15 11:59:00", "-1 -1");
     const std::string down_temps =
         Line("2027-01-14 23:30:00", "80 40 40") + Line("2027-01-15 11:00:00", "60 45 50");
     // Quarter-hour lines with failed readings between: 450000 and 9000 in
@@ -124,37 +120,68 @@ TEST(LookAtLogs, TellsTheLinkTheTrafficAndTheTemperaturesOfTheLogsEnds) {
         Glance want;
     } cases[] = {
         {"up since a restart inside the month",
-         "UTC", 1, true, 0, 1000000, restart, restart_temps, "2027-01-15 12:00:10",
+         "UTC",
+         1,
+         true,
+         0,
+         1000000,
+         restart,
+         restart_temps,
+         "2027-01-15 12:00:10",
          {"up since 2027-01-10 08:00 UTC", "1.0 KiB/s", "100 B/s", "62.0 KiB", "6.3 KiB",
-          "2027-01-01", "64.4 KiB", "6.5 KiB", "151.7 KiB", "",
-          "1.0 KiB/s received, 100 B/s sent", "2027-01-15 11:59 UTC",
-          "0 B/s received, 0 B/s sent", "2027-01-10 08:00 UTC",
+          "2027-01-01", "64.4 KiB", "6.5 KiB", "151.7 KiB", "", "1.0 KiB/s received, 100 B/s sent",
+          "2027-01-15 11:59 UTC", "0 B/s received, 0 B/s sent", "2027-01-10 08:00 UTC",
           "55 \u00B0C (CPU) at 2027-01-15 09:30 UTC", "CPU 48 \u00B0C, board 42 \u00B0C"}},
         {"down since, days in Berlin, a billing month from the 15th, a quota",
-         "Europe/Berlin", 15, false, 100000, 1000000, down, down_temps, "2027-01-15 12:00:10",
+         "Europe/Berlin",
+         15,
+         false,
+         100000,
+         1000000,
+         down,
+         down_temps,
+         "2027-01-15 12:00:10",
          {"down since 2027-01-15 11:00 CET", "0 B/s", "0 B/s", "2.0 KiB", "500 B", "2027-01-15",
-          "2.0 KiB", "500 B", "139.7 KiB", "2.5% of 97.7 KiB", "", "",
-          "0 B/s received, 0 B/s sent", "2027-01-14 23:30 CET",
-          "80 \u00B0C (CPU) at 2027-01-15 00:30 CET",
+          "2.0 KiB", "500 B", "139.7 KiB", "2.5% of 97.7 KiB", "", "", "0 B/s received, 0 B/s sent",
+          "2027-01-14 23:30 CET", "80 \u00B0C (CPU) at 2027-01-15 00:30 CET",
           "CPU 60 \u00B0C, board 45 \u00B0C, third sensor 50 \u00B0C"}},
         {"the same logs with days in UTC",
-         "Europe/Berlin", 15, true, 100000, 1000000, down, down_temps, "2027-01-15 12:00:10",
+         "Europe/Berlin",
+         15,
+         true,
+         100000,
+         1000000,
+         down,
+         down_temps,
+         "2027-01-15 12:00:10",
          {"down since 2027-01-15 10:00 UTC", "0 B/s", "0 B/s", "0 B", "0 B", "2027-01-15", "0 B",
           "0 B", "0 B", "0.0% of 97.7 KiB", "", "", "0 B/s received, 0 B/s sent",
-          "2027-01-14 22:30 UTC",
-          "60 \u00B0C (CPU) at 2027-01-15 11:00 UTC",
+          "2027-01-14 22:30 UTC", "60 \u00B0C (CPU) at 2027-01-15 11:00 UTC",
           "CPU 60 \u00B0C, board 45 \u00B0C, third sensor 50 \u00B0C"}},
         {"failed readings between good lines, a jump beyond the link",
-         "UTC", 1, true, 0, 1000, quarters, "", "2027-01-15 12:00:10",
+         "UTC",
+         1,
+         true,
+         0,
+         1000,
+         quarters,
+         "",
+         "2027-01-15 12:00:10",
          {"up since 2027-01-15 10:15 UTC", "0 B/s", "0 B/s", "4.3 MiB", "11.7 KiB", "2027-01-01",
           "4.3 MiB", "11.7 KiB", "9.1 MiB", "", "0 B/s received, 0 B/s sent",
-          "2027-01-15 09:00 UTC", "500 B/s received, 10 B/s sent", "2027-01-15 09:15 UTC", "",
-          ""}},
+          "2027-01-15 09:00 UTC", "500 B/s received, 10 B/s sent", "2027-01-15 09:15 UTC", "", ""}},
         {"a billing month from the 28th across February",
-         "UTC", 28, true, 0, 1000000, february, "", "2027-03-01 12:00:10",
+         "UTC",
+         28,
+         true,
+         0,
+         1000000,
+         february,
+         "",
+         "2027-03-01 12:00:10",
          {"up since before 2027-02-27 23:59 UTC", "0 B/s", "0 B/s", "1.0 KiB", "100 B",
-          "2027-02-28", "2.0 KiB", "200 B", "41.0 KiB", "", "", "",
-          "1 B/s received, 0 B/s sent", "2027-02-28 00:00 UTC", "", ""}},
+          "2027-02-28", "2.0 KiB", "200 B", "41.0 KiB", "", "", "", "1 B/s received, 0 B/s sent",
+          "2027-02-28 00:00 UTC", "", ""}},
         {"no logs", "UTC", 1, true, 0, 1000000, "", "", "2027-01-15 12:00:10", {}},
     };
     for (const auto& c : cases) {
