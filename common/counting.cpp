@@ -37,11 +37,7 @@ int DaysIn(int year, int month) {
     return month == 2 && Leap(year) ? 29 : kDays[month - 1];
 }
 
-// A counter of a line the quick parser took: `length` digits, or -1.
-Number PlainCounter(const char* at, int length) {
-    if (at[0] == '-') return -1;
-    return static_cast<Number>(common::words::DigitsValueAt(at, length));
-}
+using logs::PlainCounter;
 
 // Years a Day holds, and that every C library's calendar reaches.
 constexpr int kFirstYear = 1;

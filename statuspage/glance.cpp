@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "common/counting.h"
@@ -13,6 +15,7 @@
 #include "common/logs/columns.h"
 #include "common/logs/temperature.h"
 #include "common/logs/traffic.h"
+#include "common/logs/trafficplain.h"
 #include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
@@ -46,37 +49,44 @@ std::string Rate(std::uint64_t bytes, Number seconds) {
     return common::HumanBytes(bytes / static_cast<std::uint64_t>(seconds)) + "/s";
 }
 
+// The blocks a log is read back in: what is read past the line the reading
+// stops at is at most one block.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
 bool Good(const TrafficSample& s) {
     return s.RxBytes >= 0 && s.TxBytes >= 0;
 }
 
-// The accepted lines of a log from its end, in log order: `parse` takes an
-// ended line into a value or refuses it, and `done` says, of each value
-// taken, whether the reading can stop once its span is taken. Nothing when
-// the log is missing, not a regular file, or a read fails.
-template <class Value, class Parse, class Done>
-std::vector<Value> ReadBack(const std::string& path, Parse&& parse, Done&& done) {
+// The accepted lines of a log from its end, in log order: `quick` takes the
+// usual lines in place (see SplitSpan) into `taken`, `parse` any other ended
+// line into a value or refuses it, and `done` says, of each value taken,
+// whether the reading can stop once its span is taken. Nothing when the log
+// is missing, not a regular file, or a read fails.
+template <class Value, class Quick, class Parse, class Done>
+std::vector<Value> ReadBack(const std::string& path, std::size_t expected, Quick&& quick,
+                            Parse&& parse, Done&& done) {
     std::vector<Value> values;
+    // Room for the lines a sampler writes in the time read back, and the
+    // block read past them: no copy as the table grows.
+    values.reserve(expected + kBlock / 16);
     const int fd = common::OpenRegular(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return values;
     common::File log(fd, path);  // closed unchecked on the way out: it was only read
     const std::int64_t size = common::RegularSize(log);
     if (size < 0) return values;
-    logs::BackwardReader reader(log, size, std::size_t{1} << 18,
-                                logs::BackwardReader::Failure::kStop);
+    logs::BackwardReader reader(log, size, kBlock, logs::BackwardReader::Failure::kStop);
     logs::BackwardReader::Span span;
     std::vector<Value> taken;
-    bool enough = false;
-    while (!enough && reader.Previous(span)) {
+    while (reader.Previous(span)) {
         taken.clear();
-        logs::SplitSpan(span, [&](const logs::SpanLine& line) {
-            Value value;
-            if (line.ended && parse(line.text, value)) {
-                taken.push_back(value);
-                enough = enough || done(value);
-            }
-        });
+        logs::SplitSpan(
+            span, [&](const char* at) { return quick(at, span.end, taken); },
+            [&](const logs::SpanLine& line) {
+                Value value;
+                if (line.ended && parse(line.text, value)) taken.push_back(value);
+            });
         values.insert(values.end(), taken.rbegin(), taken.rend());
+        if (std::any_of(taken.begin(), taken.end(), done)) break;
     }
     if (reader.Failed()) return {};
     std::reverse(values.begin(), values.end());
@@ -86,7 +96,7 @@ std::vector<Value> ReadBack(const std::string& path, Parse&& parse, Done&& done)
 // "up since" the first line after the newest break (a failed reading, or
 // counters that restarted), or "down since" the first of the newest failed
 // readings.
-std::string LinkState(const std::vector<TrafficSample>& samples, bool utc) {
+std::string LinkState(std::span<const TrafficSample> samples, bool utc) {
     if (samples.empty()) return "";
     std::size_t i = samples.size() - 1;
     const bool up = Good(samples[i]);
@@ -110,6 +120,10 @@ void BusiestColumn(const std::vector<TrafficSample>& samples, Number now, std::i
     const auto down_at = [&](std::int32_t i) { return samples[std::size_t(i)].RxBytes == -1; };
     const auto width = static_cast<std::uint64_t>(seconds);
     std::int64_t most = 0;
+    struct {
+        std::int64_t rx, tx;
+        Number moment;
+    } best{};
     for (int c = 0; c < logs::kTrafficColumns; ++c) {
         const Number moment = logs::TrafficColumnEnd(now, c, seconds);
         const std::int32_t i1 = logs::NearestTrafficSample(count, stamp_at, down_at, moment, width);
@@ -125,10 +139,13 @@ void BusiestColumn(const std::vector<TrafficSample>& samples, Number now, std::i
             logs::TrafficColumnCount(end.TxBytes, start.TxBytes, settings.link_transmit, seconds);
         if (std::max(rx, tx) <= most) continue;
         most = std::max(rx, tx);
-        peak = Rate(static_cast<std::uint64_t>(rx), seconds) + " received, " +
-               Rate(static_cast<std::uint64_t>(tx), seconds) + " sent";
-        at = TimeText(moment, settings.days_utc);
+        best = {rx, tx, moment};
     }
+    // Put in words once: the busiest so far changes often on a rising log.
+    if (most == 0) return;
+    peak = Rate(static_cast<std::uint64_t>(best.rx), seconds) + " received, " +
+           Rate(static_cast<std::uint64_t>(best.tx), seconds) + " sent";
+    at = TimeText(best.moment, settings.days_utc);
 }
 
 void LookAtTraffic(const std::string& net_log, Number now, const common::Settings& settings,
@@ -143,8 +160,35 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     constexpr std::int32_t kLongColumn = 15 * 60;
     const Number chart_start = now - Number{logs::kTrafficColumns + 1} * kLongColumn;
     const Number floor = std::min(month_start, chart_start);
+    logs::PlainLineParser plain;
+    // The usual lines by the quick parser: runs of lines of one form, their
+    // stamps at once and their counters at the form's places, then a line of
+    // another form, which becomes the form of the next run.
+    const auto quick = [&](const char* at, const char* end, std::vector<TrafficSample>& taken) {
+        Number stamps[256];
+        for (;;) {
+            const std::size_t run = plain.ParseRun(at, end, stamps, std::size(stamps));
+            const int rx_length = plain.Length(1);
+            const int tx_length = plain.Length(2);
+            for (std::size_t i = 0; i < run; ++i, at += plain.Size()) {
+                const char* rx = at + plain.Length(0) + 1;
+                taken.push_back({stamps[i], logs::PlainCounter(rx, rx_length),
+                                 logs::PlainCounter(rx + rx_length + 1, tx_length)});
+            }
+            if (at >= end) return at;
+            TrafficSample s;
+            const std::size_t n = plain.Parse(at, s.Stamp);
+            if (n == 0) return at;
+            const char* rx = at + plain.Length(0) + 1;
+            s.RxBytes = logs::PlainCounter(rx, plain.Length(1));
+            s.TxBytes = logs::PlainCounter(rx + plain.Length(1) + 1, plain.Length(2));
+            taken.push_back(s);
+            at += n;
+        }
+    };
     const std::vector<TrafficSample> samples = ReadBack<TrafficSample>(
-        net_log,
+        net_log, static_cast<std::size_t>(std::clamp<Number>((now - floor) / 60, 0, 1 << 20)),
+        quick,
         [](std::string_view line, TrafficSample& s) { return logs::ParseTrafficLine(line, s); },
         // The month's first bytes are counted from the good line before it.
         [&](const TrafficSample& s) { return Good(s) && s.Stamp < floor; });
@@ -156,9 +200,7 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     while (first > 0 && !(Good(samples[first - 1]) && samples[first - 1].Stamp < floor))
         --first;
     first = first == 0 ? 0 : first - 1;
-    glance.link = LinkState(
-        std::vector<TrafficSample>(samples.begin() + std::ptrdiff_t(first), samples.end()),
-        settings.days_utc);
+    glance.link = LinkState(std::span(samples).subspan(first), settings.days_utc);
 
     const counting::Link link{settings.link_receive, settings.link_transmit};
     counting::Tally tally(link, settings.days_utc);
@@ -224,22 +266,28 @@ void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glanc
     if (today == 0) return;
     const Number day_start = calendar.Start(today);
     const std::vector<TemperatureLine> lines = ReadBack<TemperatureLine>(
-        temp_log,
+        temp_log, 1440,
+        [](const char* at, const char*, std::vector<TemperatureLine>&) { return at; },
         [](std::string_view text, TemperatureLine& line) {
             return logs::CheckLoggedTemperatureLine(text, line.stamp, line.temps[0], line.temps[1],
                                                     line.temps[2]);
         },
         [&](const TemperatureLine& line) { return line.stamp < day_start; });
     Number high = -1;
+    Number high_at = 0;
+    int high_sensor = 0;
     for (const TemperatureLine& line : lines) {
         if (calendar.DayAt(line.stamp) != today) continue;
         for (int s = 0; s < 3; ++s) {
             if (line.temps[std::size_t(s)] <= high) continue;
             high = line.temps[std::size_t(s)];
-            glance.temp_high =
-                Degrees(high) + " (" + kSensorNames[s] + ") at " + TimeText(line.stamp, utc);
+            high_at = line.stamp;
+            high_sensor = s;
         }
     }
+    if (high >= 0)
+        glance.temp_high =
+            Degrees(high) + " (" + kSensorNames[high_sensor] + ") at " + TimeText(high_at, utc);
     for (int s = 0; s < 3; ++s) {
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
             const Number t = line->temps[std::size_t(s)];
