@@ -161,30 +161,16 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     const Number chart_start = now - Number{logs::kTrafficColumns + 1} * kLongColumn;
     const Number floor = std::min(month_start, chart_start);
     logs::PlainLineParser plain;
-    // The usual lines by the quick parser: runs of lines of one form, their
-    // stamps at once and their counters at the form's places, then a line of
-    // another form, which becomes the form of the next run.
+    // The usual lines by the quick parser, as nettotals reads them.
     const auto quick = [&](const char* at, const char* end, std::vector<TrafficSample>& taken) {
-        Number stamps[256];
-        for (;;) {
-            const std::size_t run = plain.ParseRun(at, end, stamps, std::size(stamps));
-            const int rx_length = plain.Length(1);
-            const int tx_length = plain.Length(2);
-            for (std::size_t i = 0; i < run; ++i, at += plain.Size()) {
-                const char* rx = at + plain.Length(0) + 1;
-                taken.push_back({stamps[i], logs::PlainCounter(rx, rx_length),
-                                 logs::PlainCounter(rx + rx_length + 1, tx_length)});
-            }
-            if (at >= end) return at;
-            TrafficSample s;
-            const std::size_t n = plain.Parse(at, s.Stamp);
-            if (n == 0) return at;
+        TrafficSample s;
+        for (std::size_t n; at < end && (n = plain.Parse(at, s.Stamp)) > 0; at += n) {
             const char* rx = at + plain.Length(0) + 1;
             s.RxBytes = logs::PlainCounter(rx, plain.Length(1));
             s.TxBytes = logs::PlainCounter(rx + plain.Length(1) + 1, plain.Length(2));
             taken.push_back(s);
-            at += n;
         }
+        return at;
     };
     const std::vector<TrafficSample> samples = ReadBack<TrafficSample>(
         net_log, static_cast<std::size_t>(std::clamp<Number>((now - floor) / 60, 0, 1 << 20)),
