@@ -20,6 +20,7 @@
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 
+// Performance-critical: run `bench/run.sh page` before changing the reading.
 namespace statuspage {
 
 Glance AtAGlance;
