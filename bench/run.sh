@@ -6,8 +6,11 @@
 # times `mxexport --openmetrics` on both logs against `awk '{print}'` of the
 # same logs, and the textfile run on logs of several lengths. The totals
 # mode times nettotals (text and --json) against `wc -l` on the traffic log.
+# The page mode times statuspage on the long traffic log against the same
+# run on a log of its last line alone: the difference is what reading back
+# the month's lines for the page's glance costs.
 #
-#   bench/run.sh netchart|tempchart|export|totals [build] [rounds] [lines]
+#   bench/run.sh netchart|tempchart|export|totals|page [build] [rounds] [lines]
 #   bench/run.sh scale [build] [rounds]
 #   bench/run.sh png [build] [rounds]     PNG bytes and time (bench/png.sh)
 #   bench/run.sh hardening [build] [rounds]
@@ -20,7 +23,8 @@
 #           tempchart); a 4,000,000-line netchart log shows whether the cost
 #           per line stays the same; for export, of the traffic log (default
 #           2,000,000; the temperature log is the one-year log); for
-#           totals, of the traffic log (default 2,000,000, about four years)
+#           totals and page, of the traffic log (default 2,000,000, about
+#           four years)
 #   scale   both charts as their logs age: netchart (both modes) on 2, 4, 8
 #           and 16 million traffic lines, tempchart on one and four years of
 #           temperature lines, each against `wc -l` on the same log, with
@@ -52,6 +56,7 @@ netchart) lines=${4:-2000000} ;;
 tempchart) lines=${4:-525600} ;;
 export) lines=${4:-2000000} ;;
 totals) lines=${4:-2000000} ;;
+page) lines=${4:-2000000} ;;
 scale) lines=0 ;;
 hardening) lines=0 ;;
 *)
@@ -64,6 +69,7 @@ programs=${chart/#scale/netchart tempchart}
 for p in $programs; do
     program=$build/sandbox-bin/${p/#export/mxexport}
     [[ $p == totals ]] && program=$build/sandbox-bin/nettotals
+    [[ $p == page ]] && program=$build/sandbox-bin/statuspage
     [[ -x $program ]] || { echo "no ${program##*/} at $program (cmake --workflow --preset test)" >&2; exit 1; }
 done
 ((rounds >= 15)) || { echo "at least 15 rounds" >&2; exit 2; }
@@ -327,7 +333,51 @@ bench_totals() {
         'BEGIN { printf "%-18s %10.1f %9.2f %12.1f\n", "wc -l", m / 1000, 1, k / 1024 }'
     rm -f "$log" "$cache/totals.txt" "$cache/totals.json"
 }
+# statuspage on the long traffic log and on its last line alone, in the
+# same rounds; the same sandbox otherwise: fake ps and ifconfig, no sensors
+# tool, a day of temperatures, the shipped template, and a billing month
+# that started about 30 days ago (the day after today's day of the month),
+# the longest the page reads back.
+bench_page() {
+    local traffic=$cache/netchart-$lines.log newest=0
+    [[ -s $traffic ]] && newest=$(tail -n 1 "$traffic" | cut -d ' ' -f 1)
+    if ((now - newest > 3600)); then
+        echo "writing $lines lines to $traffic" >&2
+        make_traffic_log >"$traffic"
+    fi
+    local root=$build/sandbox
+    local log=$root$project/$traffic_log short=$cache/page-short.log
+    mkdir -p "$root$project/$template_dir" "$root$web" "$root/proc" "$root/bench-bin"
+    printf '#!/bin/sh\necho "  PID TTY          TIME CMD"\n' >"$root/bench-bin/ps"
+    printf '#!/bin/sh\necho "%s      Link encap:Point-to-Point Protocol"\n' "$interface" >"$root/bench-bin/ifconfig"
+    chmod +x "$root/bench-bin/ps" "$root/bench-bin/ifconfig"
+    printf '%s\n' '383764.87 351012.40' >"$root/proc/uptime"
+    cp "$here/statuspage/template/index.htm" "$root$project/$template_dir/$page"
+    local day
+    day=$(date +%-d)
+    echo "month-start = $((day < 28 ? day + 1 : 1))" >"$root$project/$template_dir/$settings"
+    awk -v last="$now" 'BEGIN { for (t = last - last % 86400; t < last; t += 60) print t, 50, 34, 41 }' \
+        >"$root$project/$temperature_log"
+    tail -n 1 "$traffic" >"$short"
+    run_long() { rm -f "$log"; ln "$traffic" "$log" 2>/dev/null || cp "$traffic" "$log"; PATH=$root/bench-bin:$PATH "$program"; }
+    run_short() { rm -f "$log"; cp "$short" "$log"; PATH=$root/bench-bin:$PATH "$program"; }
+    run_long && run_short  # the page cache
+    echo "log: $traffic ($(wc -c <"$traffic") bytes, $(wc -l <"$traffic") lines)"
+    local l=() t=()
+    for ((r = 0; r < rounds; r++)); do
+        l+=("$(micros run_long)")
+        t+=("$(micros run_short)")
+    done
+    local lm tm
+    lm=$(median "${l[@]}") tm=$(median "${t[@]}")
+    printf '%-30s %10s\n' "$rounds rounds" "median ms"
+    awk -v m="$lm" -v n="$lines" 'BEGIN { printf "%-30s %10.2f\n", "statuspage, " n " lines", m / 1000 }'
+    awk -v m="$tm" 'BEGIN { printf "%-30s %10.2f\n", "statuspage, the last line", m / 1000 }'
+    awk -v a="$lm" -v b="$tm" 'BEGIN { printf "%-30s %10.2f\n", "the glance on the long log", (a - b) / 1000 }'
+    rm -f "$log" "$short" "$root$project/$template_dir/$settings"
+}
 [[ $chart == hardening ]] && { bench_hardening; exit 0; }
+[[ $chart == page ]] && { bench_page; exit 0; }
 [[ $chart == totals ]] && { bench_totals; exit 0; }
 if [[ $chart == export ]]; then
     bench_export

@@ -1,5 +1,6 @@
 #include "common/counting.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -36,11 +37,7 @@ int DaysIn(int year, int month) {
     return month == 2 && Leap(year) ? 29 : kDays[month - 1];
 }
 
-// A counter of a line the quick parser took: `length` digits, or -1.
-Number PlainCounter(const char* at, int length) {
-    if (at[0] == '-') return -1;
-    return static_cast<Number>(common::words::DigitsValueAt(at, length));
-}
+using logs::PlainCounter;
 
 // Years a Day holds, and that every C library's calendar reaches.
 constexpr int kFirstYear = 1;
@@ -147,6 +144,20 @@ Day NextBillingMonth(Day month) {
 Day PreviousBillingMonth(Day month) {
     if (MonthOf(month) == 1) return MakeDay(YearOf(month) - 1, 12, DayOf(month));
     return month - 100;
+}
+
+std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
+    if (elapsed <= 0 || length <= elapsed) return so_far;
+    const long double estimate = static_cast<long double>(so_far) * static_cast<long double>(length) /
+                                 static_cast<long double>(elapsed);
+    if (estimate >= 18446744073709551615.0L) return UINT64_MAX;
+    return static_cast<std::uint64_t>(estimate);
+}
+
+std::string IsoDay(Day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
+    return text;
 }
 
 void Tally::Book(Day day, const Bytes& bytes) {

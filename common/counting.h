@@ -93,6 +93,14 @@ Day BillingMonthOf(Day day, int start);
 Day NextBillingMonth(Day month);
 Day PreviousBillingMonth(Day month);
 
+// The bytes `so_far` of a billing month `length` seconds long, `elapsed`
+// seconds into it, at the same rate over the whole month; the bytes as they
+// are when no time has passed yet.
+std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length);
+
+// "2026-03-29".
+std::string IsoDay(Day day);
+
 // The bytes of every day that saw any.
 using DayTotals = std::map<Day, Bytes>;
 

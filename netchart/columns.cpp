@@ -24,17 +24,10 @@ std::int64_t ScaleCount(std::int64_t count) {
 
 }  // namespace
 
-void LimitTraffic(std::int64_t& count, std::int64_t cap) {
-    if (count > cap) count = cap;
-    if (count <= 0) count = 1;
-}
-
 void CountTrafficColumns(std::int64_t now) {
     const std::int32_t s = TrafficColumnSeconds;
-    const std::int64_t rx_cap = s * LinkReceive;
-    const std::int64_t tx_cap = s * LinkTransmit;
     for (int c = 0; c < kColumns; ++c) {
-        const std::int64_t moment = now + std::int64_t{c - kColumns} * s;
+        const std::int64_t moment = logs::TrafficColumnEnd(now, c, s);
         std::int32_t i1 = FindTrafficSample(moment);
         ColumnPair& pair = ColumnTraffic[c];
         if (i1 < 0) {
@@ -50,12 +43,9 @@ void CountTrafficColumns(std::int64_t now) {
         }
         const TrafficSample now_sample = TrafficSampleAt(i1);
         const TrafficSample before = TrafficSampleAt(i2);
-        // Two accepted counters may lie at opposite ends of 64 bits: a
-        // difference beyond them is beyond every cap, or below 1, as well.
-        pair.Receive = logs::Difference(now_sample.RxBytes, before.RxBytes);
-        pair.Transmit = logs::Difference(now_sample.TxBytes, before.TxBytes);
-        LimitTraffic(pair.Receive, rx_cap);
-        LimitTraffic(pair.Transmit, tx_cap);
+        pair.Receive = logs::TrafficColumnCount(now_sample.RxBytes, before.RxBytes, LinkReceive, s);
+        pair.Transmit =
+            logs::TrafficColumnCount(now_sample.TxBytes, before.TxBytes, LinkTransmit, s);
     }
 }
 

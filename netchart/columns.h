@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "common/logs/columns.h"
+
 // Per-column byte counts of the chart: what each of the 600 columns got
 // between the sample nearest one column width before its moment and the one
 // nearest the moment itself.
 namespace netchart {
 
-inline constexpr int kColumns = 600;
+inline constexpr int kColumns = logs::kTrafficColumns;
 inline constexpr int kTopLevel = 119;  // series heights run 0 to 119
 // The link's speeds in bytes a second (the settings' link-receive and
 // link-transmit, set by main): a column's count is capped at its seconds
@@ -34,7 +36,7 @@ extern ColumnMark ColumnMarks[kColumns];
 extern std::int64_t PeakTraffic;
 
 // At most `cap`; a count that went down or did not move counts 1 byte.
-void LimitTraffic(std::int64_t& count, std::int64_t cap);
+using logs::LimitTraffic;
 
 // Fills ColumnTraffic and ColumnMarks for the chart that ends one column
 // width before `now`, columns TrafficColumnSeconds wide.

@@ -5,6 +5,7 @@
 
 #include "common/fail.h"
 #include "common/file.h"
+#include "common/logs/columns.h"
 #include "netchart/paths.h"
 
 namespace netchart {
@@ -14,11 +15,6 @@ std::int32_t TrafficColumnMinutes = 1;
 std::int32_t TrafficColumnSeconds = 60;
 
 namespace {
-
-// The sample's index, or LinkDownSample when it records a failed reading.
-std::int32_t UnlessLinkDown(std::int32_t i) {
-    return TrafficSampleAt(i).RxBytes == -1 ? LinkDownSample : i;
-}
 
 // The column width is held in 32 bits: a value beyond them ends the run
 // (EOVERFLOW). The log's values never reach it: the lookup, the column
@@ -57,32 +53,10 @@ void SetTrafficColumnMinutes(std::int32_t minutes) {
 }
 
 std::int32_t FindTrafficSample(std::int64_t moment) {
-    if (TrafficSampleCount == 0) return NoSampleNear;
-    const auto s = static_cast<std::uint64_t>(TrafficColumnSeconds);
-    const std::int32_t last = TrafficSampleCount - 1;
-    const logs::Number first_stamp = TrafficStampAt(0);
-    const logs::Number last_stamp = TrafficStampAt(last);
-    // Wide: a stamp and a moment may lie at opposite ends of 64 bits.
-    if ((moment < first_stamp && logs::Distance(moment, first_stamp) > s) ||
-        (moment > last_stamp && logs::Distance(moment, last_stamp) > s))
-        return NoSampleNear;
-    if (moment < first_stamp) return UnlessLinkDown(0);
-    if (last_stamp < moment) return UnlessLinkDown(last);
-
-    std::int32_t lo = 0;
-    std::int32_t hi = last;
-    while (hi - lo > 1) {
-        std::int32_t mid = (lo + hi) / 2;
-        if (TrafficStampAt(mid) > moment)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    const std::uint64_t to_hi = logs::Distance(moment, TrafficStampAt(hi));
-    const std::uint64_t to_lo = logs::Distance(moment, TrafficStampAt(lo));
-    std::int32_t nearest = to_hi <= to_lo ? hi : lo;  // a tie goes to the later sample
-    if ((nearest == hi ? to_hi : to_lo) > s) return NoSampleNear;
-    return UnlessLinkDown(nearest);
+    return logs::NearestTrafficSample(
+        TrafficSampleCount, TrafficStampAt,
+        [](std::int32_t i) { return TrafficSampleAt(i).RxBytes == -1; }, moment,
+        static_cast<std::uint64_t>(TrafficColumnSeconds));
 }
 
 }  // namespace netchart

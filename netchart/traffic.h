@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/file.h"
+#include "common/logs/columns.h"
 #include "common/logs/traffic.h"
 
 // The traffic log as netchart holds it: the newest accepted lines of
@@ -15,8 +16,8 @@ using logs::ParseTrafficLine;
 using logs::TrafficSample;
 
 inline constexpr std::int32_t kTrafficCapacity = 2'000'000;
-inline constexpr std::int32_t LinkDownSample = -1;
-inline constexpr std::int32_t NoSampleNear = -2;
+inline constexpr std::int32_t LinkDownSample = logs::kLinkDownSample;
+inline constexpr std::int32_t NoSampleNear = logs::kNoSampleNear;
 
 // Written by ReadTrafficSamples; read by the lookup and the column counts.
 extern std::int32_t TrafficSampleCount;
@@ -57,8 +58,8 @@ void SetTrafficColumnMinutes(std::int32_t minutes);
 
 // The index of the sample nearest `moment`, LinkDownSample when that sample
 // records a failed reading, NoSampleNear when none lies within one column
-// width (always, for an empty table). Any moment and any accepted stamps
-// give an answer: the arithmetic is 64-bit.
+// width (always, for an empty table): logs::NearestTrafficSample, the rule
+// the page's busiest columns follow too.
 std::int32_t FindTrafficSample(std::int64_t moment);
 
 }  // namespace netchart

@@ -19,16 +19,6 @@ Bytes Between(const DayTotals& totals, Day from, Day to) {
     return sum;
 }
 
-// The bytes at this rate over the whole month; the bytes as they are when no
-// time has passed yet.
-std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
-    if (elapsed <= 0 || length <= elapsed) return so_far;
-    const long double estimate = static_cast<long double>(so_far) * static_cast<long double>(length) /
-                                 static_cast<long double>(elapsed);
-    if (estimate >= 18446744073709551615.0L) return UINT64_MAX;
-    return static_cast<std::uint64_t>(estimate);
-}
-
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
@@ -37,15 +27,6 @@ std::string Padded(std::string text, std::size_t width) {
 std::string Row(std::string label, const Bytes& bytes) {
     return label + Padded(HumanBytes(bytes.received), 12) + Padded(HumanBytes(bytes.sent), 12) +
            Padded(HumanBytes(bytes.Total()), 12) + "\n";
-}
-
-std::string Percent(std::uint64_t part, std::int64_t whole) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1Lf%%",
-                  whole > 0 ? 100.0L * static_cast<long double>(part) /
-                                  static_cast<long double>(whole)
-                            : 0.0L);
-    return text;
 }
 
 std::string JsonPeriod(const char* key, const Period& period) {
@@ -141,27 +122,6 @@ Report MakeReport(const DayTotals& totals, Number now, const common::Settings& s
                       busier);
     report.busiest.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept));
     return report;
-}
-
-std::string IsoDay(Day day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
-    return text;
-}
-
-std::string HumanBytes(std::uint64_t bytes) {
-    if (bytes < 1024) return std::to_string(bytes) + " B";
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    long double value = static_cast<long double>(bytes) / 1024;
-    int unit = 0;
-    // 1023.95 and up would print as 1024.0 of the smaller unit.
-    while (value >= 1023.95L && unit < 5) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1Lf %s", value, kUnits[unit]);
-    return text;
 }
 
 std::string ReportText(const Report& r) {

@@ -8,6 +8,7 @@
 
 #include "common/settings.h"
 #include "common/counting.h"
+#include "common/human.h"
 
 // The totals an owner asks for, from the days' bytes, and their text.
 namespace nettotals {
@@ -40,10 +41,9 @@ inline constexpr int kBusiestDays = 10;
 Report MakeReport(const DayTotals& totals, Number now, const common::Settings& settings, int days,
                   int months);
 
-// "2026-03-29".
-std::string IsoDay(Day day);
-// 1023 B, 1.0 KiB, 15.3 GiB: one decimal from a KiB on.
-std::string HumanBytes(std::uint64_t bytes);
+using counting::IsoDay;
+using common::HumanBytes;
+using common::Percent;
 
 // The text table.
 std::string ReportText(const Report& report);

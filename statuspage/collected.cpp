@@ -8,6 +8,7 @@
 #include "common/linereader.h"
 #include "common/replace.h"
 #include "statuspage/freshness.h"
+#include "statuspage/glance.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 
@@ -21,27 +22,45 @@ std::string RealText(double value) {
 
 namespace {
 
-// The gathered values as the 32 lines of the collected-values file: the
+// The gathered values as the 64 lines of the collected-values file: the
 // eleven probed values, then the five of the page's freshness, after them so
-// that those keep their lines; then, when the settings have problems, those.
+// that those keep their lines, then the sixteen of the glance; last, when
+// the settings have problems, those, so that no other record moves with them.
 std::string CollectedText() {
+    const Glance& g = AtAGlance;
     const std::string lines[] = {
-        "SETIRUNNING,1",  SetiState,
-        "SETIPROG,1",     RealText(SetiProgress),
-        "SETIUNITS,1",    std::to_string(SetiUnits),
-        "NETTRAN,1",      NetLine,
-        "UPTIME,1",       UptimeText,
-        "UPTIMETOTAL,1",  RealText(UptimeTotal),
-        "UPTIMEIDLE,1",   RealText(UptimeIdle),
-        "TEMPERATURE1,1", std::to_string(Temperature1),
-        "TEMPERATURE2,1", std::to_string(Temperature2),
-        "TEMPERATURE3,1", std::to_string(Temperature3),
-        "CPURPM,1",       std::to_string(CpuRpm),
-        "UPDATED,1",      UpdatedText,
-        "HOSTNAME,1",     HostName,
-        "NETAGE,1",       std::to_string(NetAge),
-        "TEMPAGE,1",      std::to_string(TempAge),
-        "FRESHNESS,1",    Freshness,
+        "SETIRUNNING,1",   SetiState,
+        "SETIPROG,1",      RealText(SetiProgress),
+        "SETIUNITS,1",     std::to_string(SetiUnits),
+        "NETTRAN,1",       NetLine,
+        "UPTIME,1",        UptimeText,
+        "UPTIMETOTAL,1",   RealText(UptimeTotal),
+        "UPTIMEIDLE,1",    RealText(UptimeIdle),
+        "TEMPERATURE1,1",  std::to_string(Temperature1),
+        "TEMPERATURE2,1",  std::to_string(Temperature2),
+        "TEMPERATURE3,1",  std::to_string(Temperature3),
+        "CPURPM,1",        std::to_string(CpuRpm),
+        "UPDATED,1",       UpdatedText,
+        "HOSTNAME,1",      HostName,
+        "NETAGE,1",        std::to_string(NetAge),
+        "TEMPAGE,1",       std::to_string(TempAge),
+        "FRESHNESS,1",     Freshness,
+        "LINKSTATE,1",     g.link,
+        "NETRXRATE,1",     g.receive_rate,
+        "NETTXRATE,1",     g.send_rate,
+        "TODAYRX,1",       g.today_received,
+        "TODAYTX,1",       g.today_sent,
+        "MONTHFROM,1",     g.month_from,
+        "MONTHRX,1",       g.month_received,
+        "MONTHTX,1",       g.month_sent,
+        "MONTHESTIMATE,1", g.month_estimate,
+        "QUOTAUSED,1",     g.quota_used,
+        "NET1PEAK,1",      g.net1_peak,
+        "NET1PEAKAT,1",    g.net1_peak_at,
+        "NET2PEAK,1",      g.net2_peak,
+        "NET2PEAKAT,1",    g.net2_peak_at,
+        "TEMPHIGH,1",      g.temp_high,
+        "TEMPLAST,1",      g.temp_last,
     };
     std::string text;
     for (const std::string& line : lines)

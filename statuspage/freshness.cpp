@@ -18,6 +18,7 @@ std::string HostName;
 std::int64_t NetAge = -1;
 std::int64_t TempAge = -1;
 std::string Freshness = "stale";
+std::int64_t ProbedAt = 0;
 
 std::optional<std::int64_t> LineStamp(std::string_view line) {
     std::string_view field = line.substr(0, line.find(' '));
@@ -73,6 +74,7 @@ std::string NodeName() {
 
 void ProbeFreshness() {
     const std::int64_t now = common::EpochSeconds();
+    ProbedAt = now;
     UpdatedText = UtcText(now);
     HostName = NodeName();
     NetAge = LogAge(paths::kNetLog, now);

@@ -15,6 +15,7 @@ extern std::string HostName;
 extern std::int64_t NetAge;    // seconds, or -1
 extern std::int64_t TempAge;   // seconds, or -1
 extern std::string Freshness;  // "fresh" or "stale"
+extern std::int64_t ProbedAt;  // the clock's reading, epoch seconds
 
 // A sampler runs every minute; three minutes leave room for a late run.
 inline constexpr std::int64_t kFreshSeconds = 180;

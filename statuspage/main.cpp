@@ -5,6 +5,7 @@
 #include "common/start.h"
 #include "statuspage/collected.h"
 #include "statuspage/freshness.h"
+#include "statuspage/glance.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "statuspage/render.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     statuspage::ReadSettings();
     statuspage::CollectStatus();
     statuspage::ProbeFreshness();
+    statuspage::ProbeGlance();
     statuspage::WriteCollected();
     statuspage::RenderIndex();
     return 0;

@@ -33,6 +33,7 @@ std::int64_t Temperature3 = -1;
 std::int64_t CpuRpm = -1;
 std::string Interface;
 std::string SettingsProblems;
+common::Settings OwnerSettings;
 
 using common::IsDigit;
 using common::SkipBlanksAndTabs;
@@ -220,7 +221,8 @@ void ReadSensorsCapture(const std::string& path) {
 
 void ReadSettings() {
     std::vector<common::SettingsProblem> problems;
-    Interface = common::LoadSettings(paths::kSettings, &problems).interface;
+    OwnerSettings = common::LoadSettings(paths::kSettings, &problems);
+    Interface = OwnerSettings.interface;
     SettingsProblems.clear();
     for (const common::SettingsProblem& p : problems) {
         if (!SettingsProblems.empty()) SettingsProblems += "; ";

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings.h"
+
 namespace statuspage {
 
 // The values one collection run gathers: each probe sets its own, and
@@ -40,7 +42,9 @@ void ReadSensorsCapture(const std::string& path);
 // by "; " (empty when there is none), which the page shows.
 extern std::string Interface;
 extern std::string SettingsProblems;
-// Reads the settings file into the two values above.
+// The whole of them, for the glance (statuspage/glance.h).
+extern common::Settings OwnerSettings;
+// Reads the settings file into the three values above.
 void ReadSettings();
 // Runs each probe of the machine, setting the values above.
 void CollectStatus();

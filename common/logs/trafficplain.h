@@ -200,4 +200,11 @@ inline std::size_t PlainLineParser::ParseRun(const char* p, const char* end, Sta
     return static_cast<std::size_t>(p - first) / size;
 }
 
+// A counter of a line the quick parser took: `length` digits at `at`, or
+// -1 (its length is given as 2).
+inline Number PlainCounter(const char* at, int length) {
+    if (at[0] == '-') return -1;
+    return static_cast<Number>(common::words::DigitsValueAt(at, length));
+}
+
 }  // namespace logs

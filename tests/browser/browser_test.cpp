@@ -42,7 +42,8 @@ Facts View(const std::string& size, const std::vector<std::string>& flags,
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         std::size_t blank = line.find(' ');
-        if (line.starts_with("image ")) blank = line.find(' ', blank + 1);
+        if (line.starts_with("image ") || line.starts_with("alt "))
+            blank = line.find(' ', blank + 1);
         if (blank != std::string::npos) facts[line.substr(0, blank)] = line.substr(blank + 1);
     }
     return facts;
@@ -190,6 +191,50 @@ TEST_F(SamplePage, ShowsTheSettingsProblemsOnlyWhenThereAreSome) {
     ASSERT_NE(sandbox::ReadFile(Path("/tmp/collect.txt")).find("\nSETTINGS,1\n"), std::string::npos);
     CheckView("360x740", true, false, true);
     CheckView("1400x900", false, false, true);
+}
+
+// The value of a record of the collected-values file.
+std::string Collected(const std::string& collected, const std::string& key) {
+    const std::size_t at = collected.find("\n" + key + ",1\n");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size() + 4;
+    return collected.substr(from, collected.find('\n', from) - from);
+}
+
+// The glance stands first, within a phone's first screen, and each chart's
+// alt text tells what the chart shows, with the numbers of the run.
+TEST_F(SamplePage, TheGlanceComesFirstAndTheAltTextsHoldItsNumbers) {
+    MOXBREL_NEED(::access(kChromium, X_OK) == 0,
+                 "Chromium is not installed (" + std::string(kChromium) + ")");
+    sandbox::WriteFile(Path(std::string(common::layout::kSettings)), "days = utc\n");
+    Cycle(kMoment);
+    const std::string collected = sandbox::ReadFile(Path("/tmp/collect.txt"));
+    // The log's highest CPU reading, 45 + 6, first at 01:00:40.
+    EXPECT_EQ(Collected(collected, "TEMPHIGH"), "51 \u00B0C (CPU) at 2026-12-24 01:00 UTC");
+    const std::map<std::string, std::vector<std::string>> alts{
+        {"net1.png", {"NET1PEAKAT", "NET1PEAK", "NETRXRATE", "NETTXRATE", "LINKSTATE"}},
+        {"net2.png", {"NET2PEAKAT", "NET2PEAK", "TODAYRX", "TODAYTX"}},
+        {"temp.png", {"TEMPHIGH", "TEMPLAST"}}};
+    for (const char* size : {"390x844", "1400x900"}) {
+        SCOPED_TRACE(size);
+        Facts facts = View(size, {"--mobile"});
+        for (const auto& [src, keys] : alts) {
+            const std::string alt = facts["alt " + src];
+            for (const std::string& key : keys) {
+                const std::string value = Collected(collected, key);
+                EXPECT_FALSE(value.empty()) << key;
+                EXPECT_NE(alt.find(value), std::string::npos) << src << " " << key << ": " << alt;
+            }
+        }
+        for (const char* key : {"LINKSTATE", "NETRXRATE", "TODAYRX", "MONTHRX", "MONTHESTIMATE",
+                                "TEMPHIGH", "TEMPLAST"})
+            EXPECT_NE(facts["glance"].find(Collected(collected, key)), std::string::npos)
+                << key << ": " << facts["glance"];
+        // No quota: its row is hidden.
+        EXPECT_EQ(facts["glance"].find("Quota"), std::string::npos) << facts["glance"];
+        const std::string height = std::string(size).substr(std::string(size).find('x') + 1);
+        EXPECT_LE(Number(facts, "glance_bottom"), std::stol(height)) << facts["glance"];
+    }
 }
 
 TEST_F(SamplePage, HasADarkScheme) {

@@ -54,7 +54,12 @@ FACTS = r"""
       problems.getBoundingClientRect().height > 0;
   put("problems_visible", problems_shown ? 1 : 0);
   put("background", getComputedStyle(document.body).backgroundColor);
+  const glance = document.querySelector(".glance");
+  // What shows: a hidden row is left out.
+  put("glance", glance ? glance.innerText.replace(/\s+/g, " ").trim() : "");
+  put("glance_bottom", glance ? Math.round(glance.getBoundingClientRect().bottom) : -1);
   for (const img of document.images) {
+    put("alt " + img.getAttribute("src"), img.alt.replace(/\s+/g, " ").trim());
     let decoded = 0;
     try { await img.decode(); decoded = 1; } catch (e) { decoded = 0; }
     const box = img.getBoundingClientRect();

@@ -171,7 +171,9 @@ TEST_F(PastThe32BitClock, ThePageTellsTheTimeAndTheAges) {
         EXPECT_NE(collected.find("UPDATED,1\n" + std::string(m.clock) + " UTC\n"),
                   std::string::npos)
             << collected;
-        EXPECT_TRUE(collected.ends_with("NETAGE,1\n60\nTEMPAGE,1\n30\nFRESHNESS,1\nfresh\n"))
+        // The glance's records follow.
+        EXPECT_NE(collected.find("NETAGE,1\n60\nTEMPAGE,1\n30\nFRESHNESS,1\nfresh\nLINKSTATE,1\n"),
+                  std::string::npos)
             << collected;
     }
 }

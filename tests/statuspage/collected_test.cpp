@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "statuspage/freshness.h"
+#include "statuspage/glance.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
 #include "tests/support/sandbox.h"
@@ -116,13 +117,26 @@ TEST(WriteCollected, ReadsBackEveryValueAsWritten) {
     NetAge = 59;
     TempAge = -1;
     Freshness = "stale";
+    AtAGlance = {"up since 2026-12-24 09:13 UTC", "1.2 MiB/s", "40.0 KiB/s", "15.3 GiB",
+                 "1.0 GiB", "2026-12-01", "120.0 GiB", "8.5 GiB", "150.2 GiB", "",
+                 "3.0 MiB/s received, 60.1 KiB/s sent", "2026-12-24 11:05 UTC",
+                 "2.5 MiB/s received, 50.0 KiB/s sent", "2026-12-23 20:30 UTC",
+                 "54 \u00B0C (CPU) at 2026-12-24 13:05 UTC", "CPU 51 \u00B0C, board 38 \u00B0C"};
     WriteCollected();
     EXPECT_EQ(sandbox::ReadFile(paths::kCollected),
               "SETIRUNNING,1\nRUNNING\nSETIPROG,1\n53.148\nSETIUNITS,1\n-7\nNETTRAN,1\n\n"
               "UPTIME,1\n01d 02h 03m 04s.\nUPTIMETOTAL,1\n93784.470\nUPTIMEIDLE,1\n0.001\n"
               "TEMPERATURE1,1\n45\nTEMPERATURE2,1\n-1\nTEMPERATURE3,1\n40\nCPURPM,1\n2700\n"
               "UPDATED,1\n2026-12-24 16:48:40 UTC\nHOSTNAME,1\nmoxbrel-host\nNETAGE,1\n59\n"
-              "TEMPAGE,1\n-1\nFRESHNESS,1\nstale\n");
+              "TEMPAGE,1\n-1\nFRESHNESS,1\nstale\n"
+              "LINKSTATE,1\nup since 2026-12-24 09:13 UTC\nNETRXRATE,1\n1.2 MiB/s\n"
+              "NETTXRATE,1\n40.0 KiB/s\nTODAYRX,1\n15.3 GiB\nTODAYTX,1\n1.0 GiB\n"
+              "MONTHFROM,1\n2026-12-01\nMONTHRX,1\n120.0 GiB\nMONTHTX,1\n8.5 GiB\n"
+              "MONTHESTIMATE,1\n150.2 GiB\nQUOTAUSED,1\n\n"
+              "NET1PEAK,1\n3.0 MiB/s received, 60.1 KiB/s sent\nNET1PEAKAT,1\n2026-12-24 11:05 UTC\n"
+              "NET2PEAK,1\n2.5 MiB/s received, 50.0 KiB/s sent\nNET2PEAKAT,1\n2026-12-23 20:30 UTC\n"
+              "TEMPHIGH,1\n54 \u00B0C (CPU) at 2026-12-24 13:05 UTC\n"
+              "TEMPLAST,1\nCPU 51 \u00B0C, board 38 \u00B0C\n");
     PChain list = LoadCollected(paths::kCollected);
     const std::pair<const char*, const char*> expected[] = {
         {"SETIRUNNING", "RUNNING"},
@@ -141,6 +155,22 @@ TEST(WriteCollected, ReadsBackEveryValueAsWritten) {
         {"NETAGE", "59"},
         {"TEMPAGE", "-1"},
         {"FRESHNESS", "stale"},
+        {"LINKSTATE", "up since 2026-12-24 09:13 UTC"},
+        {"NETRXRATE", "1.2 MiB/s"},
+        {"NETTXRATE", "40.0 KiB/s"},
+        {"TODAYRX", "15.3 GiB"},
+        {"TODAYTX", "1.0 GiB"},
+        {"MONTHFROM", "2026-12-01"},
+        {"MONTHRX", "120.0 GiB"},
+        {"MONTHTX", "8.5 GiB"},
+        {"MONTHESTIMATE", "150.2 GiB"},
+        {"QUOTAUSED", ""},
+        {"NET1PEAK", "3.0 MiB/s received, 60.1 KiB/s sent"},
+        {"NET1PEAKAT", "2026-12-24 11:05 UTC"},
+        {"NET2PEAK", "2.5 MiB/s received, 50.0 KiB/s sent"},
+        {"NET2PEAKAT", "2026-12-23 20:30 UTC"},
+        {"TEMPHIGH", "54 \u00B0C (CPU) at 2026-12-24 13:05 UTC"},
+        {"TEMPLAST", "CPU 51 \u00B0C, board 38 \u00B0C"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(GetValue(list, key), value) << key;

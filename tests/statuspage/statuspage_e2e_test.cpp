@@ -292,7 +292,7 @@ TEST_F(StatusPage, TheShippedTemplateShowsEveryValue) {
 
 namespace {
 
-// The five records of the page's freshness, as the file's last ten lines.
+// The five records of the page's freshness, the file's lines 23 to 32.
 std::string FreshnessRecords(const std::string& net_age, const std::string& temp_age,
                              const std::string& freshness) {
     char host[256] = {};
@@ -337,14 +337,63 @@ TEST_F(StatusPage, TellsHowOldTheNewestSamplesAre) {
         EXPECT_EQ(r.out, "") << c.what;
         std::string collected = sandbox::ReadFile(Path("/tmp/collect.txt"));
         EXPECT_TRUE(collected.starts_with("SETIRUNNING,1\nRUNNING\n")) << c.what;
-        EXPECT_TRUE(collected.ends_with(FreshnessRecords(c.net_age, c.temp_age, c.freshness)))
+        // The glance's sixteen records follow them.
+        EXPECT_NE(
+            collected.find(FreshnessRecords(c.net_age, c.temp_age, c.freshness) + "LINKSTATE,1\n"),
+            std::string::npos)
             << c.what << "\n"
             << collected;
-        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 32) << c.what;
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 64) << c.what;
         // A template of today's eleven keys gives today's page.
         EXPECT_EQ(Page(), PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n"))
             << c.what;
     }
+}
+
+// A template stored before the glance names none of its keys: a run whose
+// glance has something to tell gives the same page to the byte as one whose
+// glance is empty. Both logs end alike, so every other value is the same;
+// only the lines before differ.
+TEST_F(StatusPage, AStoredTemplateWithoutTheGlanceRendersAsBefore) {
+    const std::string net_log = Path(std::string(common::layout::kTrafficLog));
+    const std::string temp_log = Path(std::string(common::layout::kTemperatureLog));
+    const std::string tpl = Path(std::string(common::layout::kTemplateDir) + "index.htm");
+    // The clock stands at 2026-12-24 16:48:40 UTC, 1798130920.
+    const std::string last_traffic = "1798130860 5000000 600000\n";
+    const std::string last_temps = "1798130860 45 32 40\n";
+    std::string traffic, temps;
+    for (std::int64_t t = 1798130860 - 3000 * 60, rx = 0; t < 1798130860; t += 60, rx += 1000)
+        traffic +=
+            std::to_string(t) + " " + std::to_string(rx) + " " + std::to_string(rx / 10) + "\n";
+    for (std::int64_t t = 1798070400; t < 1798130860; t += 600)
+        temps += std::to_string(t) + " 70 33 41\n";
+    const auto page_of = [&](const std::string& template_text, const std::string& net,
+                             const std::string& temp) {
+        sandbox::WriteFile(tpl, template_text);
+        sandbox::WriteFile(net_log, net);
+        sandbox::WriteFile(temp_log, temp);
+        EXPECT_EQ(sandbox::Run(sandbox::Program("statuspage"),
+                               {.args = {}, .frozen_clock = "2026-12-24 16:48:40"})
+                      .status,
+                  0);
+        return std::make_pair(Page(), sandbox::ReadFile(Path("/tmp/collect.txt")));
+    };
+    const std::string stored =
+        sandbox::ReadFile(MOXBREL_SOURCE_DIR "/tests/statuspage/stored-index.htm");
+    const std::string shipped =
+        sandbox::ReadFile(MOXBREL_SOURCE_DIR "/statuspage/template/index.htm");
+    const auto [stored_empty, collected_empty] = page_of(stored, last_traffic, last_temps);
+    const auto [stored_full, collected_full] =
+        page_of(stored, traffic + last_traffic, temps + last_temps);
+    // The glance did differ: today's totals and the hottest reading.
+    EXPECT_NE(collected_empty, collected_full);
+    EXPECT_NE(collected_full.find("\nTEMPHIGH,1\n70 \u00B0C (CPU) at "), std::string::npos)
+        << collected_full;
+    EXPECT_EQ(stored_full, stored_empty);
+    EXPECT_EQ(stored_full.find("###"), std::string::npos);
+    // The shipped template shows it.
+    EXPECT_NE(page_of(shipped, last_traffic, last_temps).first,
+              page_of(shipped, traffic + last_traffic, temps + last_temps).first);
 }
 
 TEST_F(StatusPage, OddLogsOnlyMakeThePageStale) {
@@ -416,7 +465,8 @@ TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Page(), page + "<p></p>\n");
     const std::string clean = sandbox::ReadFile(Path("/tmp/collect.txt"));
-    EXPECT_TRUE(clean.ends_with("\nFRESHNESS,1\nstale\n")) << clean;
+    EXPECT_NE(clean.find("\nFRESHNESS,1\nstale\nLINKSTATE,1\n"), std::string::npos) << clean;
+    EXPECT_EQ(std::count(clean.begin(), clean.end(), '\n'), 64) << clean;
 
     sandbox::WriteFile(kSettings, "interface = eth0\nmonth-start = 31\n<b>red</b> = yes\n");
     sandbox::FakeTool("ifconfig", std::string("[ \"$1\" = eth0 ] || exit 1\n") + kIfconfigUp);
