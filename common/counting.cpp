@@ -159,28 +159,97 @@ void Tally::Book(Day day, const Bytes& bytes) {
     current_->Add(bytes);
 }
 
+void Tally::TakeGood(const logs::TrafficSample* samples, std::size_t count) {
+    // A stretch of lines in the span of the day last booked to, with neither
+    // counter falling: its bytes are its last counters less those of the
+    // line before it, added once at its end. Any other line ends the stretch
+    // and takes the long way.
+    logs::TrafficSample& last = counter_.last_;
+    Number from = 1;
+    Number to = 0;
+    logs::TrafficSample start{};
+    auto open_stretch = [&] {
+        start = last;
+        from = calendar_.From();
+        to = calendar_.To();
+        // Bytes stay out of the fast path until a line has been booked, and
+        // while the span found last is not that day's.
+        if (!counter_.have_good_ || counter_.failed_since_ || current_ == nullptr ||
+            calendar_.DayAt(from) != current_day_)
+            to = from;
+    };
+    auto close_stretch = [&] {
+        if (current_ != nullptr)
+            current_->Add({static_cast<std::uint64_t>(last.RxBytes - start.RxBytes),
+                           static_cast<std::uint64_t>(last.TxBytes - start.TxBytes)});
+    };
+    open_stretch();
+    for (std::size_t i = 0; i < count; ++i) {
+        const logs::TrafficSample& s = samples[i];
+        if (s.RxBytes >= last.RxBytes && s.TxBytes >= last.TxBytes && from <= s.Stamp &&
+            s.Stamp < to) [[likely]] {
+            last.Stamp = s.Stamp;
+            last.RxBytes = s.RxBytes;
+            last.TxBytes = s.TxBytes;
+            continue;
+        }
+        close_stretch();
+        Take(s);
+        open_stretch();
+    }
+    close_stretch();
+}
+
 }  // namespace counting
 
 namespace counting {
 
 DayTotals CountLog(const std::string& path, Link link, bool utc) {
     common::File log = common::File::OpenRead(path);
-    common::LineReader lines(log);
+    common::LineReader lines(log, 1 << 18);
     logs::PlainLineParser plain;
     Tally tally(link, utc);
     logs::TrafficSample sample{};
+    // The stamps of a run of usual lines, which the quick parser reads
+    // sixteen bytes at a time.
+    constexpr std::size_t kRun = 64;
+    Number stamps[kRun];
+    logs::TrafficSample run_samples[kRun];
     // Performance-critical: run bench/run.sh totals before changing it.
     for (;;) {
         std::size_t taken = 0;
-        if (lines.Ensure(logs::kPlainWindow) &&
-            (taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
-            const char* rx = lines.Cursor() + plain.Length(0) + 1;
-            const char* tx = rx + plain.Length(1) + 1;
-            sample.RxBytes = PlainCounter(rx, plain.Length(1));
-            sample.TxBytes = PlainCounter(tx, plain.Length(2));
-            lines.Skip(taken);
-            tally.Take(sample);
-            continue;
+        if (lines.Ensure(logs::kPlainWindow)) {
+            // Lines of the field lengths of the one before: the counters
+            // stand at the same places in each, and none is -1.
+            const char* at = lines.Cursor();
+            const char* const end = at + (lines.Available() - logs::kPlainWindow + 1);
+            const std::size_t run = plain.ParseRun(at, end, stamps, kRun);
+            if (run > 0) {
+                const std::size_t size = plain.Size();
+                const int rx_length = plain.Length(1);
+                const int tx_length = plain.Length(2);
+                const std::size_t rx_at = static_cast<std::size_t>(plain.Length(0)) + 1;
+                const std::size_t tx_at = rx_at + static_cast<std::size_t>(rx_length) + 1;
+                for (std::size_t i = 0; i < run; ++i, at += size) {
+                    run_samples[i].Stamp = stamps[i];
+                    run_samples[i].RxBytes =
+                        static_cast<Number>(common::words::DigitsValueAt(at + rx_at, rx_length));
+                    run_samples[i].TxBytes =
+                        static_cast<Number>(common::words::DigitsValueAt(at + tx_at, tx_length));
+                }
+                tally.TakeGood(run_samples, run);
+                lines.Skip(run * size);
+                continue;
+            }
+            if ((taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
+                const char* rx = lines.Cursor() + plain.Length(0) + 1;
+                const char* tx = rx + plain.Length(1) + 1;
+                sample.RxBytes = PlainCounter(rx, plain.Length(1));
+                sample.TxBytes = PlainCounter(tx, plain.Length(2));
+                lines.Skip(taken);
+                tally.Take(sample);
+                continue;
+            }
         }
         // Any other line, and the last few, which the quick parser cannot
         // look past.

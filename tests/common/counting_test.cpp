@@ -245,3 +245,49 @@ TEST(Counting, TheWholeLogCountsAsItsLinesReadPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
+    // Line i, 4 seconds apart from 2026-01-01 00:00 UTC: 21,600 lines a day.
+    // The counters rise by 7 and 3 a line from 1,000,000,000 and 0 (so the
+    // sent counter grows from one digit to five), restart at line 25,000 at
+    // 5 and 2, and rise as before. Among them stand lines that change
+    // nothing: refused ones, failed readings within what the link carries,
+    // and usual lines ended by CR LF; one of each straddles the first read
+    // block's end (256 KiB) and every 64 KiB, and one every 97 lines.
+    const char* const odd[] = {"garbage\n", "%lld -1 -1\n", "%lld %lld -1\n", "%lld  -1 5\n"};
+    std::string text;
+    char line[64];
+    auto usual = [&](long long i, const char* end) {
+        const long long rx = i < 25000 ? 1000000000 + 7 * i : 5 + 7 * (i - 25000);
+        const long long tx = i < 25000 ? 3 * i : 2 + 3 * (i - 25000);
+        std::snprintf(line, sizeof line, "%lld %lld %lld%s", kJan1 + 4 * i, rx, tx, end);
+        return std::string(line);
+    };
+    std::size_t boundary = 1 << 16;
+    for (long long i = 0; i < 30000; ++i) {
+        if (i > 0 && (i % 97 == 0 || text.size() + 32 > boundary)) {
+            std::snprintf(line, sizeof line, odd[i % 4], kJan1 + 4 * i - 2, 1000000000 + 7 * i);
+            text += line;
+            if (text.size() > boundary) {
+                boundary += 1 << 16;
+                text += usual(i, "\r\n");
+                continue;
+            }
+        }
+        text += usual(i, "\n");
+    }
+    text += usual(30000, "");  // cut short: left out
+    ASSERT_GT(text.size(), 12u << 16);
+    TempDir dir;
+    const std::string path = dir / "netst.log";
+    std::ofstream(path, std::ios::binary) << text;
+    // The first day's 21,599 steps; the second day's 3,400 steps, the
+    // restart's 5 and 2, then 4,999 steps.
+    const DayTotals expected = {{20260101, {7 * 21599, 3 * 21599}},
+                                {20260102, {7 * 3400 + 5 + 7 * 4999, 3 * 3400 + 2 + 3 * 4999}}};
+    EXPECT_EQ(CountLog(path, kFast, true), expected);
+}
+
+}  // namespace
