@@ -252,7 +252,8 @@ TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
     // Line i, 4 seconds apart from 2026-01-01 00:00 UTC: 21,600 lines a day.
     // The counters rise by 7 and 3 a line from 1,000,000,000 and 0 (so the
     // sent counter grows from one digit to five); the received one restarts
-    // at line 25,000 at 5 and rises as before. Among them stand lines that change
+    // at line 25,000 at 1,000,000,000 again, as many digits as before, and
+    // rises as before. Among them stand lines that change
     // nothing: refused ones, failed readings within what the link carries,
     // and usual lines ended by CR LF; one of each straddles the first read
     // block's end (256 KiB) and every 64 KiB, and one every 97 lines.
@@ -260,7 +261,7 @@ TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
     std::string text;
     char line[64];
     auto usual = [&](long long i, const char* end) {
-        const long long rx = i < 25000 ? 1000000000 + 7 * i : 5 + 7 * (i - 25000);
+        const long long rx = 1000000000 + 7 * (i < 25000 ? i : i - 25000);
         const long long tx = 3 * i;
         std::snprintf(line, sizeof line, "%lld %lld %lld%s", kJan1 + 4 * i, rx, tx, end);
         return std::string(line);
@@ -284,9 +285,9 @@ TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
     const std::string path = dir / "netst.log";
     std::ofstream(path, std::ios::binary) << text;
     // The first day's 21,599 steps; the second day's 8,400, of which the
-    // received counter's restart counts 5.
+    // received counter's restart counts its whole 1,000,000,000.
     const DayTotals expected = {{20260101, {7 * 21599, 3 * 21599}},
-                                {20260102, {7 * 3400 + 5 + 7 * 4999, 3 * 8400}}};
+                                {20260102, {7 * 3400 + 1000000000 + 7 * 4999, 3 * 8400}}};
     EXPECT_EQ(CountLog(path, kFast, true), expected);
 }
 
