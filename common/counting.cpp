@@ -85,7 +85,10 @@ Day Calendar::Find(Number stamp) {
     const int year = fields.tm_year + 1900;
     if (year < kFirstYear || year > kLastYear) return 0;
     const Day day = MakeDay(year, fields.tm_mon + 1, fields.tm_mday);
-    const Number from = Start(day);
+    // The day after the one found last, as a log's lines come: its start is
+    // that day's end. Each mktime looks at the zone again (without TZ, a
+    // stat of /etc/localtime): one a day spared.
+    const Number from = day_ != 0 && day == Next(day_) ? to_ : Start(day);
     const Number to = Start(Next(day));
     if (from <= stamp && stamp < to) {
         day_ = day;
