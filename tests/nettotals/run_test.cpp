@@ -75,6 +75,36 @@ TEST_F(NettotalsRun, JsonOfExactCounts) {
         << r.out;
 }
 
+// Billing months from the 28th: February's runs from 2026-02-28 00:00 to
+// 2026-03-28 00:00, its 28 days holding the 1st of March; the day before
+// belongs to January's. At noon of 2026-03-28 half a day of the 31 to
+// 2026-04-28 is gone: the estimate is 62 times the bytes so far.
+TEST_F(NettotalsRun, BillingMonthsFromThe28thAcrossFebruary) {
+    sandbox::WriteFile(sandbox::Path(kLog),
+                       "1772150400 0 0\n"          // 2026-02-27 00:00
+                       "1772236740 100 10\n"       // 2026-02-27 23:59
+                       "1772236860 300 30\n"       // 2026-02-28 00:01
+                       "1772323260 700 70\n"       // 2026-03-01 00:01
+                       "1774655940 1500 150\n"     // 2026-03-27 23:59
+                       "1774656030 3100 310\n");   // 2026-03-28 00:00:30
+    sandbox::WriteFile(sandbox::Path(std::string(common::layout::kSettings)),
+                       "month-start = 28\n");
+    auto r = Totals({"--json", "--months", "3"}, "2026-03-28 12:00:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"month_start\": 28,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"months\": [\n"
+                         "    {\"month\": \"2026-01-28\", \"received\": 100, \"sent\": 10, \"total\": 110},\n"
+                         "    {\"month\": \"2026-02-28\", \"received\": 1400, \"sent\": 140, \"total\": 1540},\n"
+                         "    {\"month\": \"2026-03-28\", \"received\": 1600, \"sent\": 160, \"total\": 1760}\n"
+                         "  ]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"this_month\": {\"from\": \"2026-03-28\", \"to\": \"2026-04-28\", "
+                         "\"received\": 1600, \"sent\": 160, \"total\": 1760, \"estimate\": 109120}"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
     sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
     const std::string out = sandbox::Root() + "/totals.txt";
