@@ -105,6 +105,46 @@ TEST_F(NettotalsRun, BillingMonthsFromThe28thAcrossFebruary) {
         << r.out;
 }
 
+// A bad line of the settings is one line on standard error and keeps its
+// key's default: the report is the one of no settings file, and so it is
+// of the defaults written out.
+TEST_F(NettotalsRun, SettingsProblemsGoToStandardErrorAndTheDefaultsStay) {
+    sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
+    const std::string settings = sandbox::Path(std::string(common::layout::kSettings));
+    const std::string errors = sandbox::Root() + "/errors";
+    auto report = [&] {
+        sandbox::RunOptions options;
+        options.args = {"-c", "exec \"$0\" --json 2>\"$1\"", sandbox::Program("nettotals"), errors};
+        options.frozen_clock = "2026-01-01 06:00:00";
+        return sandbox::Run("/bin/sh", options);
+    };
+    const auto none = report();
+    ASSERT_EQ(none.status, 0) << none.out;
+    EXPECT_EQ(sandbox::ReadFile(errors), "");
+    EXPECT_NE(none.out.find("\"month_start\": 1,"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("\"quota\": null,"), std::string::npos) << none.out;
+
+    sandbox::WriteFile(settings,
+                       "interface = ppp0\nmonth-start = 1\ndays = local\n"
+                       "link-receive = 1000000\nlink-transmit = 128000\n");
+    auto r = report();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, none.out);
+    EXPECT_EQ(sandbox::ReadFile(errors), "");
+
+    sandbox::WriteFile(settings, "month-start = 31\nquota = 5g\ncolour = red\ndays = UTC\n");
+    r = report();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, none.out);
+    EXPECT_EQ(sandbox::ReadFile(errors),
+              settings + ":1: month-start \"31\" is not a day from 1 to 28; the default 1 stays\n" +
+                  settings +
+                  ":2: quota \"5g\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the "
+                  "default (none) stays\n" +
+                  settings + ":3: unknown key \"colour\"; it is left out\n" + settings +
+                  ":4: days \"UTC\" is not local or utc; the default local stays\n");
+}
+
 TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
     sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
     const std::string out = sandbox::Root() + "/totals.txt";
