@@ -176,9 +176,9 @@ void Tally::TakeGood(const logs::TrafficSample* samples, std::size_t count) {
         from = calendar_.From();
         to = calendar_.To();
         // Bytes stay out of the fast path until a line has been booked, and
-        // while the span found last is not that day's.
+        // while the day found last is not that one.
         if (!counter_.have_good_ || counter_.failed_since_ || current_ == nullptr ||
-            calendar_.DayAt(from) != current_day_)
+            calendar_.Found() != current_day_)
             to = from;
     };
     auto close_stretch = [&] {

@@ -70,7 +70,9 @@ class Calendar {
 
     // The day that holds the moment; 0 outside the years 1 to 9999.
     Day DayAt(Number stamp) { return from_ <= stamp && stamp < to_ ? day_ : Find(stamp); }
-    // The moments of the day last found, [From, To).
+    // The day last found, and its moments [From, To): none before the
+    // first.
+    Day Found() const { return day_; }
     Number From() const { return from_; }
     Number To() const { return to_; }
     // The moment the day starts, at 00:00 (or the first moment after, where
