@@ -89,13 +89,35 @@ Day Calendar::Find(Number stamp) {
     // that day's end. Each mktime looks at the zone again (without TZ, a
     // stat of /etc/localtime): one a day spared.
     const Number from = day_ != 0 && day == Next(day_) ? to_ : Start(day);
-    const Number to = Start(Next(day));
+    const Number to = End(day, from);
     if (from <= stamp && stamp < to) {
         day_ = day;
         from_ = from;
         to_ = to;
     }
     return day;
+}
+
+// Where the clocks show a day of 24 hours, the next starts 86,400 seconds
+// after `from`: checked with localtime_r, which unlike mktime does not look
+// at the zone again (without TZ, mktime stats /etc/localtime each call).
+// The second before and the hour after that midnight must show as they do
+// where no clock changes near it; anywhere else mktime decides.
+Number Calendar::End(Day day, Number from) const {
+    const Day next = Next(day);
+    if (utc_) return Start(next);
+    const Number guess = from + 86400;
+    auto shows = [](Number moment, Day d, int hour, int minute, int second) {
+        const std::time_t t = static_cast<std::time_t>(moment);
+        std::tm f{};
+        return ::localtime_r(&t, &f) != nullptr && f.tm_year + 1900 == YearOf(d) &&
+               f.tm_mon + 1 == MonthOf(d) && f.tm_mday == DayOf(d) && f.tm_hour == hour &&
+               f.tm_min == minute && f.tm_sec == second;
+    };
+    if (shows(guess - 1, day, 23, 59, 59) && shows(guess, next, 0, 0, 0) &&
+        shows(guess + 3600, next, 1, 0, 0))
+        return guess;
+    return Start(next);
 }
 
 Number Calendar::Start(Day day) const {

@@ -84,6 +84,7 @@ class Calendar {
 
   private:
     Day Find(Number stamp);
+    Number End(Day day, Number from) const;
 
     bool utc_;
     // The day last found and the moments it spans, [from, to): lines come
