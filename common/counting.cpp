@@ -188,7 +188,8 @@ void Tally::TakeGood(const logs::TrafficSample* samples, std::size_t count) {
     // A stretch of lines in the span of the day last booked to, with neither
     // counter falling: its bytes are its last counters less those of the
     // line before it, added once at its end. Any other line ends the stretch
-    // and takes the long way.
+    // and takes the long way. Performance-critical: run bench/run.sh totals
+    // before changing it.
     logs::TrafficSample& last = counter_.last_;
     Number from = 1;
     Number to = 0;
