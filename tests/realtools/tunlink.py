@@ -58,8 +58,10 @@ def incoming(size):
 
 def bring_up():
     # No IPv6 on the device: its own solicitations would add sent bytes.
-    with open(f"/proc/sys/net/ipv6/conf/{interface}/disable_ipv6", "w") as f:
-        f.write("1\n")
+    ipv6 = f"/proc/sys/net/ipv6/conf/{interface}/disable_ipv6"
+    if os.path.exists(ipv6):
+        with open(ipv6, "w") as f:
+            f.write("1\n")
     fd = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
     fcntl.ioctl(fd, TUNSETIFF, struct.pack("16sH", interface.encode(), IFF_TUN | IFF_NO_PI))
     run("ip", "addr", "add", HERE, "peer", PEER, "dev", interface)
