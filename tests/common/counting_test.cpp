@@ -253,10 +253,11 @@ TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
     // The counters rise by 7 and 3 a line from 1,000,000,000 and 0 (so the
     // sent counter grows from one digit to five); the received one restarts
     // at line 25,000 at 1,000,000,000 again, as many digits as before, and
-    // rises as before. Among them stand lines that change
-    // nothing: refused ones, failed readings within what the link carries,
-    // and usual lines ended by CR LF; one of each straddles the first read
-    // block's end (256 KiB) and every 64 KiB, and one every 97 lines.
+    // rises as before. Among them stand lines that change nothing: refused
+    // ones and failed readings within what the link carries, one every 97
+    // lines and one across every 64 KiB of the file (the first read block's
+    // end, 256 KiB, among them), each of those followed by a usual line
+    // ended by CR LF.
     const char* const odd[] = {"garbage\n", "%lld -1 -1\n", "%lld %lld -1\n", "%lld  -1 5\n"};
     std::string text;
     char line[64];
