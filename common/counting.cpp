@@ -82,14 +82,39 @@ Day Calendar::Find(Number stamp) {
     const int year = fields.tm_year + 1900;
     if (year < kFirstYear || year > kLastYear) return 0;
     const Day day = MakeDay(year, fields.tm_mon + 1, fields.tm_mday);
-    const Number from = Start(day);
-    const Number to = Start(Next(day));
+    // The day after the one found last, as a log's lines come: its start is
+    // that day's end. Each mktime looks at the zone again (without TZ, a
+    // stat of /etc/localtime): one a day spared.
+    const Number from = day_ != 0 && day == Next(day_) ? to_ : Start(day);
+    const Number to = End(day, from);
     if (from <= stamp && stamp < to) {
         day_ = day;
         from_ = from;
         to_ = to;
     }
     return day;
+}
+
+// Where the clocks show a day of 24 hours, the next starts 86,400 seconds
+// after `from`: checked with localtime_r, which unlike mktime does not look
+// at the zone again (without TZ, mktime stats /etc/localtime each call).
+// The second before and the hour after that midnight must show as they do
+// where no clock changes near it; anywhere else mktime decides.
+Number Calendar::End(Day day, Number from) const {
+    const Day next = Next(day);
+    if (utc_) return Start(next);
+    const Number guess = from + 86400;
+    auto shows = [](Number moment, Day d, int hour, int minute, int second) {
+        const std::time_t t = static_cast<std::time_t>(moment);
+        std::tm f{};
+        return ::localtime_r(&t, &f) != nullptr && f.tm_year + 1900 == YearOf(d) &&
+               f.tm_mon + 1 == MonthOf(d) && f.tm_mday == DayOf(d) && f.tm_hour == hour &&
+               f.tm_min == minute && f.tm_sec == second;
+    };
+    if (shows(guess - 1, day, 23, 59, 59) && shows(guess, next, 0, 0, 0) &&
+        shows(guess + 3600, next, 1, 0, 0))
+        return guess;
+    return Start(next);
 }
 
 Number Calendar::Start(Day day) const {
@@ -170,28 +195,98 @@ void Tally::Book(Day day, const Bytes& bytes) {
     current_->Add(bytes);
 }
 
+void Tally::TakeGood(const logs::TrafficSample* samples, std::size_t count) {
+    // A stretch of lines in the span of the day last booked to, with neither
+    // counter falling: its bytes are its last counters less those of the
+    // line before it, added once at its end. Any other line ends the stretch
+    // and takes the long way. Performance-critical: run bench/run.sh totals
+    // before changing it.
+    logs::TrafficSample& last = counter_.last_;
+    Number from = 1;
+    Number to = 0;
+    logs::TrafficSample start{};
+    auto open_stretch = [&] {
+        start = last;
+        from = calendar_.From();
+        to = calendar_.To();
+        // Bytes stay out of the fast path until a line has been booked, and
+        // while the day found last is not that one.
+        if (!counter_.have_good_ || counter_.failed_since_ || current_ == nullptr ||
+            calendar_.Found() != current_day_)
+            to = from;
+    };
+    auto close_stretch = [&] {
+        if (current_ != nullptr)
+            current_->Add({static_cast<std::uint64_t>(last.RxBytes - start.RxBytes),
+                           static_cast<std::uint64_t>(last.TxBytes - start.TxBytes)});
+    };
+    open_stretch();
+    for (std::size_t i = 0; i < count; ++i) {
+        const logs::TrafficSample& s = samples[i];
+        if (s.RxBytes >= last.RxBytes && s.TxBytes >= last.TxBytes && from <= s.Stamp &&
+            s.Stamp < to) [[likely]] {
+            last.Stamp = s.Stamp;
+            last.RxBytes = s.RxBytes;
+            last.TxBytes = s.TxBytes;
+            continue;
+        }
+        close_stretch();
+        Take(s);
+        open_stretch();
+    }
+    close_stretch();
+}
+
 }  // namespace counting
 
 namespace counting {
 
 DayTotals CountLog(const std::string& path, Link link, bool utc) {
     common::File log = common::File::OpenRead(path);
-    common::LineReader lines(log);
+    common::LineReader lines(log, 1 << 18);
     logs::PlainLineParser plain;
     Tally tally(link, utc);
     logs::TrafficSample sample{};
+    // The stamps of a run of usual lines, which the quick parser reads
+    // sixteen bytes at a time.
+    constexpr std::size_t kRun = 64;
+    Number stamps[kRun];
+    logs::TrafficSample run_samples[kRun];
     // Performance-critical: run bench/run.sh totals before changing it.
     for (;;) {
         std::size_t taken = 0;
-        if (lines.Ensure(logs::kPlainWindow) &&
-            (taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
-            const char* rx = lines.Cursor() + plain.Length(0) + 1;
-            const char* tx = rx + plain.Length(1) + 1;
-            sample.RxBytes = PlainCounter(rx, plain.Length(1));
-            sample.TxBytes = PlainCounter(tx, plain.Length(2));
-            lines.Skip(taken);
-            tally.Take(sample);
-            continue;
+        if (lines.Ensure(logs::kPlainWindow)) {
+            // Lines of the field lengths of the one before: the counters
+            // stand at the same places in each, and none is -1.
+            const char* at = lines.Cursor();
+            const char* const end = at + (lines.Available() - logs::kPlainWindow + 1);
+            const std::size_t run = plain.ParseRun(at, end, stamps, kRun);
+            if (run > 0) {
+                const std::size_t size = plain.Size();
+                const int rx_length = plain.Length(1);
+                const int tx_length = plain.Length(2);
+                const std::size_t rx_at = static_cast<std::size_t>(plain.Length(0)) + 1;
+                const std::size_t tx_at = rx_at + static_cast<std::size_t>(rx_length) + 1;
+                for (std::size_t i = 0; i < run; ++i, at += size) {
+                    run_samples[i].Stamp = stamps[i];
+                    run_samples[i].RxBytes =
+                        static_cast<Number>(common::words::DigitsValueAt(at + rx_at, rx_length));
+                    run_samples[i].TxBytes =
+                        static_cast<Number>(common::words::DigitsValueAt(at + tx_at, tx_length));
+                }
+                tally.TakeGood(run_samples, run);
+                lines.Skip(run * size);
+                continue;
+            }
+            if ((taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
+                const char* rx = lines.Cursor() + plain.Length(0) + 1;
+                const char* tx = rx + plain.Length(1) + 1;
+                sample.RxBytes = PlainCounter(rx, plain.Length(1));
+                sample.TxBytes = PlainCounter(tx, plain.Length(2));
+                lines.Skip(taken);
+                tally.Take(sample);
+                continue;
+            }
         }
         // Any other line, and the last few, which the quick parser cannot
         // look past.

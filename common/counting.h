@@ -47,6 +47,7 @@ class Counter {
   private:
     Bytes TakeOdd(const logs::TrafficSample& sample);
 
+    friend class Tally;
     Link link_;
     bool have_good_ = false;
     bool failed_since_ = false;
@@ -69,6 +70,11 @@ class Calendar {
 
     // The day that holds the moment; 0 outside the years 1 to 9999.
     Day DayAt(Number stamp) { return from_ <= stamp && stamp < to_ ? day_ : Find(stamp); }
+    // The day last found, and its moments [From, To): none before the
+    // first.
+    Day Found() const { return day_; }
+    Number From() const { return from_; }
+    Number To() const { return to_; }
     // The moment the day starts, at 00:00 (or the first moment after, where
     // the clocks skip midnight).
     Number Start(Day day) const;
@@ -78,6 +84,7 @@ class Calendar {
 
   private:
     Day Find(Number stamp);
+    Number End(Day day, Number from) const;
 
     bool utc_;
     // The day last found and the moments it spans, [from, to): lines come
@@ -110,6 +117,9 @@ class Tally {
     Tally(Link link, bool utc) : counter_(link), calendar_(utc) {}
 
     void Take(const logs::TrafficSample& sample);
+    // The same for lines that all have both counters 0 or more, in log
+    // order: the usual run of a log, taken with the sums of the day in hand.
+    void TakeGood(const logs::TrafficSample* samples, std::size_t count);
     const DayTotals& Days() const { return days_; }
 
   private:

@@ -34,6 +34,8 @@ class LineReader {
     // sooner. Skip consumes bytes that Ensure has made available.
     bool Ensure(std::size_t n) { return (!skip_lf_ && end_ - pos_ >= n) || EnsureSlow(n); }
     const char* Cursor() const { return buf_.data() + pos_; }
+    // The bytes from Cursor() on that are in the buffer, after an Ensure.
+    std::size_t Available() const { return end_ - pos_; }
     void Skip(std::size_t n) { pos_ += n; }
 
   private:

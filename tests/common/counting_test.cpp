@@ -245,3 +245,51 @@ TEST(Counting, TheWholeLogCountsAsItsLinesReadPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Counting, ALongLogGivesTheTotalsWorkedOutByHand) {
+    // Line i, 4 seconds apart from 2026-01-01 00:00 UTC: 21,600 lines a day.
+    // The counters rise by 7 and 3 a line from 1,000,000,000 and 0 (so the
+    // sent counter grows from one digit to five); the received one restarts
+    // at line 25,000 at 1,000,000,000 again, as many digits as before, and
+    // rises as before. Among them stand lines that change nothing: refused
+    // ones and failed readings within what the link carries, one every 97
+    // lines and one across every 64 KiB of the file (the first read block's
+    // end, 256 KiB, among them), each of those followed by a usual line
+    // ended by CR LF.
+    const char* const odd[] = {"garbage\n", "%lld -1 -1\n", "%lld %lld -1\n", "%lld  -1 5\n"};
+    std::string text;
+    char line[64];
+    auto usual = [&](long long i, const char* end) {
+        const long long rx = 1000000000 + 7 * (i < 25000 ? i : i - 25000);
+        const long long tx = 3 * i;
+        std::snprintf(line, sizeof line, "%lld %lld %lld%s", kJan1 + 4 * i, rx, tx, end);
+        return std::string(line);
+    };
+    std::size_t boundary = 1 << 16;
+    for (long long i = 0; i < 30000; ++i) {
+        if (i > 0 && (i % 97 == 0 || text.size() + 32 > boundary)) {
+            std::snprintf(line, sizeof line, odd[i % 4], kJan1 + 4 * i - 2, 1000000000 + 7 * i);
+            text += line;
+            if (text.size() > boundary) {
+                boundary += 1 << 16;
+                text += usual(i, "\r\n");
+                continue;
+            }
+        }
+        text += usual(i, "\n");
+    }
+    text += usual(30000, "");  // cut short: left out
+    ASSERT_GT(text.size(), 12u << 16);
+    TempDir dir;
+    const std::string path = dir / "netst.log";
+    std::ofstream(path, std::ios::binary) << text;
+    // The first day's 21,599 steps; the second day's 8,400, of which the
+    // received counter's restart counts its whole 1,000,000,000.
+    const DayTotals expected = {{20260101, {7 * 21599, 3 * 21599}},
+                                {20260102, {7 * 3400 + 1000000000 + 7 * 4999, 3 * 8400}}};
+    EXPECT_EQ(CountLog(path, kFast, true), expected);
+}
+
+}  // namespace

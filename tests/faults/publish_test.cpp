@@ -752,4 +752,52 @@ TEST(PublishSchedule, EveryShippedLineIsSilentOnceItsProgramIsGone) {
     EXPECT_GE(lines, 6);
 }
 
+// Each line of the shipped crontab has its unit, for a machine that runs
+// systemd timers instead: a service that runs the same command and a timer
+// of the same schedule; and each of the project user's units has its line.
+TEST(PublishSchedule, EveryShippedLineHasAUnitOfTheSameCommandAndSchedule) {
+    const std::string source = MOXBREL_SOURCE_DIR;
+    auto value = [](const std::string& path, const std::string& key) {
+        std::ifstream unit(path);
+        for (std::string line; std::getline(unit, line);)
+            if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+        return std::string();
+    };
+    // The service of each command, the timers of the user's services.
+    std::map<std::string, std::string> units;
+    for (const auto& entry : fs::directory_iterator(source + "/contrib/systemd")) {
+        const std::string path = entry.path().string();
+        if (!path.ends_with(".service") || value(path, "User") != common::layout::kUser) continue;
+        units[value(path, "ExecStart")] = path.substr(0, path.size() - 8) + ".timer";
+    }
+    // The minute fields of the shipped schedule as systemd writes them.
+    const std::map<std::string, std::string> calendar{
+        {"*", "*-*-* *:*:00"}, {"*/5", "*-*-* *:00/5:00"}, {"*/15", "*-*-* *:00/15:00"}};
+    std::ifstream crontab(source + "/contrib/crontab");
+    ASSERT_TRUE(crontab) << "no contrib/crontab";
+    std::size_t lines = 0;
+    for (std::string line; std::getline(crontab, line);) {
+        if (line.empty() || line[0] == '#' ||
+            std::regex_match(line, std::regex("[A-Za-z_][A-Za-z0-9_]*=.*")))
+            continue;
+        SCOPED_TRACE(line);
+        ++lines;
+        std::istringstream fields(line);
+        std::string minute, rest, command;
+        fields >> minute;
+        for (int i = 0; i < 4; ++i) {
+            fields >> rest;
+            EXPECT_EQ(rest, "*");
+        }
+        std::getline(fields >> std::ws, command);
+        command = command.substr(command.find("&& ") + 3);
+        command = std::regex_replace(command, std::regex(" 2>/dev/null$"), "");
+        command = std::regex_replace(command, std::regex("\\$W/"), std::string(common::layout::kWebDir));
+        ASSERT_TRUE(units.count(command)) << "no unit runs " << command;
+        ASSERT_TRUE(calendar.count(minute)) << minute;
+        EXPECT_EQ(value(units.at(command), "OnCalendar"), calendar.at(minute)) << units.at(command);
+    }
+    EXPECT_EQ(lines, units.size());
+}
+
 }  // namespace

@@ -75,6 +75,76 @@ TEST_F(NettotalsRun, JsonOfExactCounts) {
         << r.out;
 }
 
+// Billing months from the 28th: February's runs from 2026-02-28 00:00 to
+// 2026-03-28 00:00, its 28 days holding the 1st of March; the day before
+// belongs to January's. At noon of 2026-03-28 half a day of the 31 to
+// 2026-04-28 is gone: the estimate is 62 times the bytes so far.
+TEST_F(NettotalsRun, BillingMonthsFromThe28thAcrossFebruary) {
+    sandbox::WriteFile(sandbox::Path(kLog),
+                       "1772150400 0 0\n"          // 2026-02-27 00:00
+                       "1772236740 100 10\n"       // 2026-02-27 23:59
+                       "1772236860 300 30\n"       // 2026-02-28 00:01
+                       "1772323260 700 70\n"       // 2026-03-01 00:01
+                       "1774655940 1500 150\n"     // 2026-03-27 23:59
+                       "1774656030 3100 310\n");   // 2026-03-28 00:00:30
+    sandbox::WriteFile(sandbox::Path(std::string(common::layout::kSettings)),
+                       "month-start = 28\n");
+    auto r = Totals({"--json", "--months", "3"}, "2026-03-28 12:00:00");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"month_start\": 28,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"months\": [\n"
+                         "    {\"month\": \"2026-01-28\", \"received\": 100, \"sent\": 10, \"total\": 110},\n"
+                         "    {\"month\": \"2026-02-28\", \"received\": 1400, \"sent\": 140, \"total\": 1540},\n"
+                         "    {\"month\": \"2026-03-28\", \"received\": 1600, \"sent\": 160, \"total\": 1760}\n"
+                         "  ]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"this_month\": {\"from\": \"2026-03-28\", \"to\": \"2026-04-28\", "
+                         "\"received\": 1600, \"sent\": 160, \"total\": 1760, \"estimate\": 109120}"),
+              std::string::npos)
+        << r.out;
+}
+
+// A bad line of the settings is one line on standard error and keeps its
+// key's default: the report is the one of no settings file, and so it is
+// of the defaults written out.
+TEST_F(NettotalsRun, SettingsProblemsGoToStandardErrorAndTheDefaultsStay) {
+    sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
+    const std::string settings = sandbox::Path(std::string(common::layout::kSettings));
+    const std::string errors = sandbox::Root() + "/errors";
+    auto report = [&] {
+        sandbox::RunOptions options;
+        options.args = {"-c", "exec \"$0\" --json 2>\"$1\"", sandbox::Program("nettotals"), errors};
+        options.frozen_clock = "2026-01-01 06:00:00";
+        return sandbox::Run("/bin/sh", options);
+    };
+    const auto none = report();
+    ASSERT_EQ(none.status, 0) << none.out;
+    EXPECT_EQ(sandbox::ReadFile(errors), "");
+    EXPECT_NE(none.out.find("\"month_start\": 1,"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("\"quota\": null,"), std::string::npos) << none.out;
+
+    sandbox::WriteFile(settings,
+                       "interface = ppp0\nmonth-start = 1\ndays = local\n"
+                       "link-receive = 1000000\nlink-transmit = 128000\n");
+    auto r = report();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, none.out);
+    EXPECT_EQ(sandbox::ReadFile(errors), "");
+
+    sandbox::WriteFile(settings, "month-start = 31\nquota = 5g\ncolour = red\ndays = UTC\n");
+    r = report();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, none.out);
+    EXPECT_EQ(sandbox::ReadFile(errors),
+              settings + ":1: month-start \"31\" is not a day from 1 to 28; the default 1 stays\n" +
+                  settings +
+                  ":2: quota \"5g\" is not 1 to 2^62 bytes (suffix k M G T or Ki Mi Gi Ti); the "
+                  "default (none) stays\n" +
+                  settings + ":3: unknown key \"colour\"; it is left out\n" + settings +
+                  ":4: days \"UTC\" is not local or utc; the default local stays\n");
+}
+
 TEST_F(NettotalsRun, TextTableIntoAFreshFile) {
     sandbox::WriteFile(sandbox::Path(kLog), "1767225600 0 0\n1767225660 1536 2097152\n");
     const std::string out = sandbox::Root() + "/totals.txt";

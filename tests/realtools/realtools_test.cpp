@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,43 @@ TEST_F(RealTools, SamplerAndPageReadTheChosenReadingsInEitherChipOrder) {
         EXPECT_EQ(sandbox::ReadFile(Path(std::string(common::layout::kWebDir) + "index.htm")),
                   "47\n31\n39\n2721\n");
     }
+}
+
+// A link whose traffic the test knows: tunlink.py passes packets of known
+// sizes both ways through a real tun device named as the build's interface,
+// samples it minute by minute from 12:00 with the real ifconfig (the clock
+// stopped at each minute), and takes the device away and makes it again
+// before minute 6 (a redial: a failed reading, then counters from 0). The
+// day's total is what the packets make after the first sample.
+TEST_F(RealTools, TheDaysTotalIsTheTrafficThroughARealLinkAcrossARedial) {
+    SKIP_WITHOUT("/usr/sbin/ifconfig");
+    MOXBREL_NEED(fs::exists("/usr/bin/python3"), "python3 is not installed");
+    MOXBREL_NEED(fs::exists("/dev/net/tun"), "no /dev/net/tun here");
+    sandbox::RunResult link = InNamespace(
+        {"net", "/usr/bin/python3", kSource + "/tests/realtools/tunlink.py",
+         std::string(common::layout::kInterface), sandbox::Program("netsampler"),
+         MOXBREL_LIBFAKETIME, "2026-12-22", "10", "6"},
+        false);
+    SKIP_WHEN_REFUSED(link);
+    ASSERT_EQ(link.status, 0) << link.out;
+    std::istringstream sent_through(link.out);
+    unsigned long long received = 0, sent = 0;
+    ASSERT_TRUE(sent_through >> received >> sent) << link.out;
+    // Forty packets a minute for five minutes before the redial, seven a
+    // minute for four after it, each of 29 to 1,500 bytes.
+    EXPECT_GT(received, 5 * 40 * 29 + 4 * 7 * 29);
+    EXPECT_GT(sent, 5 * 40 * 29 + 4 * 7 * 29);
+    const std::string log = sandbox::ReadFile(Path(std::string(common::layout::kTrafficLog)));
+    EXPECT_NE(log.find("\n1797941160 -1 -1\n"), std::string::npos) << log;
+
+    sandbox::RunResult totals =
+        sandbox::Run(sandbox::Program("nettotals"), {{"--json"}, "2026-12-22 12:30:00"});
+    ASSERT_EQ(totals.status, 0) << totals.out;
+    EXPECT_NE(totals.out.find("{\"day\": \"2026-12-22\", \"received\": " + std::to_string(received) +
+                              ", \"sent\": " + std::to_string(sent) + ","),
+              std::string::npos)
+        << "the packets make " << received << " received, " << sent << " sent\n"
+        << log << totals.out;
 }
 
 }  // namespace

@@ -953,7 +953,8 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
             On({}, "$SETUP >/dev/null 2>&1; " + c.change +
                        "$SETUP --remove 2>&1; echo status $?; ls " + placed +
                        " 2>/dev/null; test -s "
-                       "$P/netst.log && test -s $W/index.htm && echo logs and page stay; echo ==; "
+                       "$P/netst.log && test -s $W/index.htm && test -s $W/totals.htm && "
+                       "test -s $P/data/panel.conf && echo logs, pages and settings stay; echo ==; "
                        "crontab -l -u tovik 2>/dev/null; echo ==; "
                        "$SETUP --remove 2>&1; ls -A /var/lib/moxbrel 2>&1");
         ASSERT_RAN(r);
@@ -970,13 +971,13 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
         EXPECT_TRUE(Has(once, "left " + kProject + ": the logs and the template are tovik's\n"))
             << r.out;
         EXPECT_TRUE(Has(once, "\nstatus 0\n")) << r.out;
-        EXPECT_TRUE(Has(once, "logs and page stay\n")) << r.out;
+        EXPECT_TRUE(Has(once, "logs, pages and settings stay\n")) << r.out;
         if (c.kept.empty()) {
             // The record goes last of all.
             EXPECT_TRUE(once.ends_with("\nleft " + kWeb +
                                        ": the page and its pictures\nremoved "
                                        "/var/lib/moxbrel/placed, the setup's record\n"
-                                       "status 0\nlogs and page stay\n"))
+                                       "status 0\nlogs, pages and settings stay\n"))
                 << "all gone: " << r.out;
             EXPECT_TRUE(Has(twice, "Nothing to take away")) << r.out;
         } else {

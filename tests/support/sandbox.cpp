@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,10 @@ void Reset() {
           layout::kTemplateDir, layout::kSetiDir, layout::kWebDir, std::string_view("/fakebin")}) {
         fs::create_directories(Path(dir));
     }
+    // The suites run a second time with every default written out in a
+    // settings file (tests/CMakeLists.txt), which must change nothing.
+    if (const char* settings = std::getenv("MOXBREL_SANDBOX_SETTINGS"))
+        fs::copy_file(settings, Path(layout::kSettings));
 }
 
 void WriteFile(const std::string& path, std::string_view content) {
