@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
     lock.HoldState();
     common::AlertState state = LoadState();
     const std::vector<std::string> messages = Advance(state, seen, now, settings.days_utc);
-    if (!settings.alert_command.empty()) Keep(state, messages);
+    // Kept only for a command: without one, none waits for the next run.
+    if (settings.alert_command.empty())
+        state.kept.clear();
+    else
+        Keep(state, messages);
     SaveState(state);
     lock.ReleaseState();
     std::string out;

@@ -327,6 +327,24 @@ TEST_F(AlertCommand, AFailingCommandGetsTheKeptMessageOnceItWorks) {
     EXPECT_EQ(sandbox::ReadFile(Root("got")), alert + cleared.out);
 }
 
+// Without a command, nothing waits for one: a command set later gets only
+// the messages written since.
+TEST_F(AlertCommand, MessagesAreKeptOnlyWhileACommandIsSet) {
+    sandbox::WriteScript(Root("send"), "test -e " + Root("down") + " && exit 1\ncat >> " + Root("got"));
+    Settings("alert-command = " + Root("send") + "\n");
+    sandbox::WriteFile(Root("down"), "");
+    Now(Cpu(90));
+    EXPECT_EQ(Now(Cpu(90)).status, 3);
+    Settings("");
+    EXPECT_EQ(Now(Cpu(90)).out, "");
+    ::unlink(Root("down").c_str());
+    Settings("alert-command = " + Root("send") + "\n");
+    Now(Cpu(50));
+    const std::string cleared = Now(Cpu(50)).out;
+    EXPECT_EQ(cleared.rfind("CLEARED ", 0), 0u) << cleared;
+    EXPECT_EQ(sandbox::ReadFile(Root("got")), cleared);
+}
+
 // The newest 100 messages stay kept while the command fails.
 TEST_F(AlertCommand, AtMostTheNewestHundredMessagesAreKept) {
     sandbox::WriteScript(Root("send"), "test -e " + Root("down") + " && exit 1\ncat >> " + Root("got"));
