@@ -256,6 +256,18 @@ TEST_F(Alert, TheExitStatusAndNothingOnStandardErrorForAQuietRun) {
     EXPECT_EQ(r.out, "");
 }
 
+// A bad line goes to standard error and its key keeps its default.
+TEST_F(Alert, TheSettingsProblemsGoToStandardError) {
+    Settings("alert-cpu = hot\nalert-cpu-x = 3\n");
+    const std::string conf = Path(layout::kSettings);
+    EXPECT_EQ(Minute(0, Cpu(85), true).out,
+              conf + ":1: alert-cpu \"hot\" is not 1 to 200 degrees; the default 80 stays\n" + conf +
+                  ":2: unknown key \"alert-cpu-x\"; it is left out\n");
+    const sandbox::RunResult r = Minute(1, Cpu(85));
+    EXPECT_EQ(r.out, "ALERT cpu temperature 85 °C, limit 80, since 2027-01-02 03:00 UTC\n");
+    EXPECT_EQ(r.status, 3);
+}
+
 class AlertCommand : public Alert {
   protected:
     AlertCommand() { give_to_user_ = true; }
