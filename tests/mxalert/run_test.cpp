@@ -378,10 +378,12 @@ TEST_F(AlertCommand, AtMostTheNewestHundredMessagesAreKept) {
 
 TEST_F(AlertCommand, ItsInputIsTheMessageAloneAndItsEnvironmentThreeVariables) {
     // Inline, so that the shell of /bin/sh -c is the one looked at.
+    // Inline, so that the shell of /bin/sh -c is the one looked at; short,
+    // as a settings line holds at most 255 characters.
     Settings("alert-command = cd " + sandbox::Root() +
-             " && cat > in; tr '\\0' '\\n' < /proc/$$/environ | sort > env;"
-             " ls /proc/self/fd | tr '\\n' ' ' > fds; o=$(readlink /proc/$$/fd/1 /proc/$$/fd/2); echo \"$o\" > outs;"
-             " cut -d' ' -f6 /proc/$$/stat > sid; echo $$ > pid\n");
+             "&&cat>in;tr '\\0' '\\n'</proc/$$/environ|sort>env;ls /proc/self/fd|tr '\\n' ' '>fds;"
+             "o=$(readlink /proc/$$/fd/1 /proc/$$/fd/2);echo \"$o\">outs;cut -d' ' -f6 /proc/$$/stat>sid;"
+             "echo $$>pid\n");
     Now(Fan(0));
     const sandbox::RunResult r = Now(Fan(0));
     EXPECT_EQ(r.status, 3);
