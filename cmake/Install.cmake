@@ -2,7 +2,7 @@
 # mxtime/), all below the install prefix; the machine itself (folders under
 # /home and /var/www, /etc/sensors.d, /usr/local/bin/sensors) is left to the
 # installed machine-setup.sh. The exact list is tests/install/files.txt.
-set(MOXBREL_PROGRAMS netsampler tempsampler netchart tempchart statuspage mxtime mxexport nettotals)
+set(MOXBREL_PROGRAMS netsampler tempsampler netchart tempchart statuspage mxtime mxexport nettotals mxalert)
 
 include(cmake/DebianDocs.cmake)
 

@@ -18,7 +18,7 @@ if(NOT MOXBREL_INTERFACE MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$")
     message(FATAL_ERROR "MOXBREL_INTERFACE=\"${MOXBREL_INTERFACE}\": an interface name "
         "(letters, digits, '.', '_', '-')")
 endif()
-# The project folder: the two logs, and the page template in data/. Moving
+# The project folder: the two logs, mxalert's state, and the page template in data/. Moving
 # the logs to another folder is this line (and the text of README).
 set(MOXBREL_PROJECT_DIR "${MOXBREL_HOME}/develop/moxbrel")
 if(NOT MOXBREL_PROJECT_DIR MATCHES "^(/[A-Za-z0-9._-]+)+$")
@@ -37,6 +37,8 @@ set(MOXBREL_TEMPERATURE_LOG tempst.log)
 set(MOXBREL_TEMPLATE_DIR data)
 set(MOXBREL_PAGE index.htm)
 set(MOXBREL_SETTINGS panel.conf)
+set(MOXBREL_ALERT_STATE mxalert.state)
+set(MOXBREL_ALERT_LOCK mxalert.lock)
 set(MOXBREL_PICTURES net1.png net2.png temp.png)
 set(MOXBREL_TOTALS totals.htm)
 set(MOXBREL_TRAFFIC_CAPTURE mxntmp)
@@ -111,6 +113,9 @@ template_dir='${MOXBREL_TEMPLATE_DIR}'
 page='${MOXBREL_PAGE}'
 # In the template folder.
 settings='${MOXBREL_SETTINGS}'
+# In the project folder: mxalert's.
+alert_state='${MOXBREL_ALERT_STATE}'
+alert_lock='${MOXBREL_ALERT_LOCK}'
 # In the web folder.
 pictures='${pictures}'
 totals='${MOXBREL_TOTALS}'

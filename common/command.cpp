@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -332,6 +333,92 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
     }
     streams.Drain();
     return capture.PutInPlaceAndReadBack();
+}
+
+OwnCommandEnd RunOwnCommand(const std::string& command_line, std::string_view input,
+                            const std::string& home, const std::string& what, int* status,
+                            std::chrono::milliseconds limit) {
+    *status = -1;
+    // The whole input waits in the pipe before the command starts (a
+    // message is far below a pipe's room), so the run never blocks on a
+    // command that does not read it; what does not fit is left out.
+    Pipe in(what);
+    if (::fcntl(in.write_end(), F_SETFL, O_NONBLOCK) != 0) IoFailErrno("pipe", what);
+    while (!input.empty()) {
+        const ssize_t n = ::write(in.write_end(), input.data(), input.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        input.remove_prefix(static_cast<std::size_t>(n));
+    }
+    in.CloseWrite();
+
+    posix_spawn_file_actions_t actions;
+    Arranged(posix_spawn_file_actions_init(&actions), what);
+    Arranged(posix_spawn_file_actions_adddup2(&actions, in.read_end(), STDIN_FILENO), what);
+    Arranged(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0),
+             what);
+    Arranged(posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0),
+             what);
+    Arranged(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), what);
+    posix_spawnattr_t attr;
+    Arranged(posix_spawnattr_init(&attr), what);
+    Arranged(posix_spawnattr_setflags(
+                 &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+             what);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    Arranged(posix_spawnattr_setsigdefault(&attr, &all), what);
+    Arranged(posix_spawnattr_setsigmask(&attr, &none), what);
+    const char* run_path = std::getenv("PATH");
+    std::string path_entry = std::string("PATH=") + (run_path != nullptr ? run_path : "/usr/bin:/bin");
+    std::string home_entry = "HOME=" + home;
+    char lang_entry[] = "LANG=C.UTF-8";
+    char* envp[] = {path_entry.data(), home_entry.data(), lang_entry, nullptr};
+    char sh[] = "/bin/sh";
+    char dash_c[] = "-c";
+    std::string line = command_line;
+    char* argv[] = {sh, dash_c, line.data(), nullptr};
+
+    ChildEndHeld child_end;
+    pid_t pid;
+    int started;
+    {
+        SignalsHeld held;
+        started = posix_spawn(&pid, sh, &actions, &attr, argv, envp);
+        if (started == 0) SetToolGroup(pid);
+    }
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    in.CloseRead();
+    if (started != 0) return OwnCommandEnd::kFailed;
+    Clock::time_point deadline = Clock::now() + limit;
+    bool terminated = false;
+    while (!Ended(pid)) {
+        Clock::time_point now = Clock::now();
+        if (now < deadline) {
+            // Nothing to read: the wait ends at the shell's end or the limit.
+            auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+            timespec wait{static_cast<std::time_t>(left.count() / 1000000000),
+                          static_cast<long>(left.count() % 1000000000)};
+            ::ppoll(nullptr, 0, &wait, &child_end.wait_mask());
+        } else if (!terminated) {
+            ::kill(-pid, SIGTERM);
+            terminated = true;
+            deadline = now + kCommandGrace;
+        } else {
+            break;
+        }
+    }
+    ::kill(-pid, SIGKILL);
+    SetToolGroup(0);
+    int wait_status = 0;
+    while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    if (terminated) return OwnCommandEnd::kTimedOut;
+    if (WIFEXITED(wait_status)) *status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) *status = 128 + WTERMSIG(wait_status);
+    return *status == 0 ? OwnCommandEnd::kSucceeded : OwnCommandEnd::kFailed;
 }
 
 std::string ShellWord(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "common/file.h"
 
@@ -34,6 +35,26 @@ inline constexpr std::chrono::milliseconds kCommandGrace = std::chrono::seconds(
 // own either way.
 File CaptureCommand(const std::string& command_line, const std::string& capture_path,
                     std::chrono::milliseconds limit = kCommandLimit);
+
+// How a command of the owner's ended (RunOwnCommand).
+enum class OwnCommandEnd {
+    kSucceeded,   // exit status 0
+    kFailed,      // another exit status, a signal, or no start at all
+    kTimedOut,    // still running at the limit: its group was ended
+};
+
+// Runs the owner's command line with "/bin/sh -c" by CaptureCommand's rules
+// (a session of its own, signals at their defaults, the limit, then SIGTERM
+// and SIGKILL for its whole group), with `input` alone on its standard input
+// through a pipe, /dev/null as its standard output and error, no other
+// descriptor of the run, and an environment of PATH (the run's, or
+// /usr/bin:/bin), HOME=`home` and LANG=C.UTF-8 only. `status` gets the exit
+// status (or 128 plus the signal, or -1 when it did not start). A pipe or
+// spawn setting that cannot be made ends the run by the failure convention,
+// naming `what`.
+OwnCommandEnd RunOwnCommand(const std::string& command_line, std::string_view input,
+                            const std::string& home, const std::string& what, int* status,
+                            std::chrono::milliseconds limit = kCommandLimit);
 
 // The path as one word of a shell command line: unchanged when it holds only
 // characters the shell takes literally, else in single quotes.

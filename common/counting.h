@@ -172,6 +172,14 @@ inline void Tally::Take(const logs::TrafficSample& sample) {
 
 namespace counting {
 
+// The bytes of the days from `from` up to, not including, `to`.
+inline Bytes BytesOfDays(const DayTotals& totals, Day from, Day to) {
+    Bytes sum;
+    for (auto it = totals.lower_bound(from); it != totals.end() && it->first < to; ++it)
+        sum.Add(it->second);
+    return sum;
+}
+
 // The days' bytes of the whole log at `path`, read forward. A last line
 // without its end is left out, as it may still be being written.
 DayTotals CountLog(const std::string& path, Link link, bool utc);

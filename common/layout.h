@@ -20,7 +20,8 @@
     !defined(MOXBREL_TEMPLATE_DIR) || !defined(MOXBREL_PAGE) ||                   \
     !defined(MOXBREL_TRAFFIC_CAPTURE) || !defined(MOXBREL_PROCESS_CAPTURE) ||     \
     !defined(MOXBREL_SENSORS_CAPTURE) || !defined(MOXBREL_TEMPERATURE_CAPTURE) || \
-    !defined(MOXBREL_COLLECTED) || !defined(MOXBREL_SETTINGS)
+    !defined(MOXBREL_COLLECTED) || !defined(MOXBREL_SETTINGS) ||                  \
+    !defined(MOXBREL_ALERT_STATE) || !defined(MOXBREL_ALERT_LOCK)
 #error "the names of the panel's files come from the build (cmake/Layout.cmake)"
 #endif
 
@@ -42,6 +43,11 @@ inline constexpr std::string_view kTemplateDir = MOXBREL_PROJECT_DIR "/" MOXBREL
 // netsampler, netchart, statuspage and nettotals.
 inline constexpr std::string_view kSettings =
     MOXBREL_PROJECT_DIR "/" MOXBREL_TEMPLATE_DIR "/" MOXBREL_SETTINGS;
+// mxalert's conditions and kept messages, written by mxalert (by the
+// fresh-file rule, under the lock of the lock file beside it); read by
+// statuspage for the conditions that hold.
+inline constexpr std::string_view kAlertState = MOXBREL_PROJECT_DIR "/" MOXBREL_ALERT_STATE;
+inline constexpr std::string_view kAlertLock = MOXBREL_PROJECT_DIR "/" MOXBREL_ALERT_LOCK;
 inline constexpr std::string_view kSetiDir = MOXBREL_HOME "/SETI/";
 // What the web server serves: the page and the charts' pictures.
 inline constexpr std::string_view kWebDir = MOXBREL_WEB_DIR "/";
@@ -55,12 +61,14 @@ inline constexpr std::string_view kInterface = MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCommand = "ifconfig " MOXBREL_INTERFACE;
 inline constexpr std::string_view kTrafficCapture = "/tmp/" MOXBREL_TRAFFIC_CAPTURE;
 // The other captures and statuspage's gathered values: each written and read
-// by one program, and taken back by the setup from another owner.
+// by one program (the process list and sensors captures by statuspage and
+// mxalert alike), and taken back by the setup from another owner.
 inline constexpr std::string_view kProcessCapture = "/tmp/" MOXBREL_PROCESS_CAPTURE;
 inline constexpr std::string_view kSensorsCapture = "/tmp/" MOXBREL_SENSORS_CAPTURE;
 inline constexpr std::string_view kTemperatureCapture = "/tmp/" MOXBREL_TEMPERATURE_CAPTURE;
 inline constexpr std::string_view kCollected = "/tmp/" MOXBREL_COLLECTED;
-// The sensor report tool (the installed wrapper): tempsampler and statuspage.
+// The sensor report tool (the installed wrapper): tempsampler, statuspage
+// and mxalert.
 inline constexpr std::string_view kSensors = "/usr/local/bin/sensors";
 
 // A fixed name as a program sees it: below the prefix its paths.cpp is built

@@ -149,6 +149,40 @@ void Line(Reader& r, std::size_t number, std::string_view line) {
             (receive ? s.link_receive : s.link_transmit) = *n;
         else
             bad("1000 to 100000000000 bytes a second", receive ? "1000000" : "128000");
+    } else if (key == "alert-cpu" || key == "alert-board" || key == "alert-temp3") {
+        static constexpr struct {
+            std::string_view key;
+            int Settings::*field;
+            const char* fallback;
+        } kLimits[] = {{"alert-cpu", &Settings::alert_cpu, "80"},
+                       {"alert-board", &Settings::alert_board, "60"},
+                       {"alert-temp3", &Settings::alert_temp3, "70"}};
+        for (const auto& limit : kLimits) {
+            if (limit.key != key) continue;
+            if (auto n = Number(value, 1, 200))
+                s.*limit.field = static_cast<int>(*n);
+            else
+                bad("1 to 200 degrees", limit.fallback);
+        }
+    } else if (key == "alert-fan" || key == "alert-client") {
+        const bool fan = key == "alert-fan";
+        if (value == "yes" || value == "no")
+            (fan ? s.alert_fan : s.alert_client) = value == "yes";
+        else
+            bad("yes or no", fan ? "yes" : "no");
+    } else if (key == "alert-link-down") {
+        if (auto n = Number(value, 1, 10080))
+            s.alert_link_down = static_cast<int>(*n);
+        else
+            bad("1 to 10080 minutes", "10");
+    } else if (key == "alert-stale") {
+        if (auto n = Number(value, 60, 604800))
+            s.alert_stale = static_cast<int>(*n);
+        else
+            bad("60 to 604800 seconds", "300");
+    } else if (key == "alert-command" || key == "alert-heartbeat") {
+        // A shell command line: any text; empty runs nothing.
+        (key == "alert-command" ? s.alert_command : s.alert_heartbeat) = value;
     } else {
         r.Problem(number,
                   std::string("unknown key ").append(Quoted(key)).append("; it is left out"));

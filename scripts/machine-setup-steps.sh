@@ -144,10 +144,16 @@ cycle)
     failed=0
     while IFS= read -r command; do
         [ -n "$command" ] || continue
-        /bin/sh -c "$command" </dev/null || {
-            echo "machine-setup: the cycle's \"$command\" ended with status $?"
+        status=0
+        /bin/sh -c "$command" </dev/null || status=$?
+        # mxalert's 3 says it wrote a message, which the output shows.
+        case $status:$command in
+        0:* | 3:*mxalert*) ;;
+        *)
+            echo "machine-setup: the cycle's \"$command\" ended with status $status"
             failed=1
-        }
+            ;;
+        esac
     done <<EOF
 $commands
 EOF

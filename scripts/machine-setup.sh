@@ -203,7 +203,7 @@ function runs_panel(line,    f, n, i, j, first, word, key) {
     for (i = first; i <= n; i++) {
         word = f[i]
         sub(/.*\//, "", word)
-        if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport|nettotals)$/ &&
+        if (word ~ /^(netsampler|tempsampler|netchart|tempchart|statuspage|mxtime|mxexport|nettotals|mxalert)$/ &&
             f[i - 1] != "-x") {
             key = word
             for (j = i + 1; j <= n; j++)
@@ -756,7 +756,7 @@ if installed prometheus-node-exporter && [ -d "$exporter" ] && [ ! -L "$exporter
 fi
 
 if crontab -u root -l 2>/dev/null | grep -v '^[[:space:]]*#' |
-    grep -q -e netsampler -e tempsampler -e statuspage -e netchart -e tempchart -e nettotals; then
+    grep -q -e netsampler -e tempsampler -e statuspage -e netchart -e tempchart -e nettotals -e mxalert; then
     echo "note: root's crontab runs programs of the panel: take those lines out (crontab -e)"
 fi
 

@@ -26,7 +26,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libpng16-16' || fail "no dependency on lib
 [ "$(dpkg-deb -f "$deb" Recommends)" = "net-tools, lm-sensors" ] || fail "wrong Recommends"
 version=$(dpkg-deb -f "$deb" Version)
 dpkg -x "$deb" "$scratch/root"
-for p in netsampler tempsampler netchart tempchart statuspage mxtime mxexport nettotals; do
+for p in netsampler tempsampler netchart tempchart statuspage mxtime mxexport nettotals mxalert; do
     [ "$("$scratch/root/usr/bin/$p" --version)" = "$p (moxbrel) $version" ] ||
         fail "$p --version does not say $version"
 done

@@ -7,6 +7,7 @@
 #include "common/file.h"
 #include "common/linereader.h"
 #include "common/replace.h"
+#include "statuspage/alerts.h"
 #include "statuspage/freshness.h"
 #include "statuspage/glance.h"
 #include "statuspage/paths.h"
@@ -68,6 +69,8 @@ std::string CollectedText() {
     // The settings' problems after them, only when there are some: without
     // them the file is as it always was.
     if (!SettingsProblems.empty()) text += "SETTINGS,1\n" + SettingsProblems + '\n';
+    // mxalert's conditions that hold, last, only when some do.
+    if (!Alerts.empty()) text += "ALERTS,1\n" + Alerts + '\n';
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/start.h"
+#include "statuspage/alerts.h"
 #include "statuspage/collected.h"
 #include "statuspage/freshness.h"
 #include "statuspage/glance.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
                      statuspage::paths::kPanelFiles,
                      statuspage::paths::kWebDir + statuspage::paths::kPage);
     statuspage::ReadSettings();
+    statuspage::ReadAlerts();
     statuspage::CollectStatus();
     statuspage::ProbeFreshness();
     statuspage::ProbeGlance();
@@ -33,7 +35,7 @@ static std::string Usage() {
            paths::kSetiState + " and\n" + paths::kSetiUserInfo +
            ",\nthen reads the clock once and the ends of " + paths::kNetLog + "\nand " +
            paths::kTempLog +
-           " for the ages of the newest samples.\n"
+           " for the ages of the newest samples,\nand mxalert's state " + paths::kAlertState + " for the conditions that hold.\n"
            "Writes the values to " +
            paths::kCollected +
            ",\n"

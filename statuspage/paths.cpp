@@ -25,9 +25,10 @@ const std::string kPage{common::layout::kPage};
 // The samplers' logs, read for the age of their newest lines.
 const std::string kNetLog = Below(MOXBREL_PREFIX, common::layout::kTrafficLog);
 const std::string kTempLog = Below(MOXBREL_PREFIX, common::layout::kTemperatureLog);
+const std::string kAlertState = Below(MOXBREL_PREFIX, common::layout::kAlertState);
 
 const std::vector<std::string> kPanelFiles{kNetLog,    kTempLog,      kTemplateDir + kPage,
                                            kSetiState, kSetiUserInfo, kWebDir + kPage,
-                                           kSettings};
+                                           kSettings,  kAlertState};
 
 }  // namespace statuspage::paths

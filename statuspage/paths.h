@@ -22,6 +22,7 @@ extern const std::string kWebDir;
 extern const std::string kPage;     // the page's name in both folders
 extern const std::string kNetLog;   // written by netsampler
 extern const std::string kTempLog;  // written by tempsampler
+extern const std::string kAlertState;  // written by mxalert
 
 // The panel's files outside /tmp that a run reads or writes: a run that
 // stays root checks the folders on the way to each (common/rootstay.h).

@@ -16,6 +16,7 @@
 #include "common/netreport.h"
 #include "common/settings.h"
 #include "common/shortstring.h"
+#include "common/toolreport.h"
 #include "statuspage/paths.h"
 
 namespace statuspage {
@@ -35,14 +36,15 @@ std::string Interface;
 std::string SettingsProblems;
 common::Settings OwnerSettings;
 
-using common::IsDigit;
+using common::FindLines;
+using common::FirstNumber;
+using common::Holding;
+using common::LineTest;
 using common::SkipBlanksAndTabs;
 using common::WholeInteger;
 using common::WholeReal;
 
 namespace {
-
-using LineTest = std::function<bool(std::string_view)>;
 
 std::string_view TrimBlanks(std::string_view s) {
     s = SkipBlanksAndTabs(s);
@@ -57,32 +59,6 @@ std::string_view AfterEquals(std::string_view line) {
     return eq == std::string_view::npos ? line : line.substr(eq + 1);
 }
 
-LineTest Holding(std::string_view key) {
-    return [key](std::string_view line) { return line.find(key) != line.npos; };
-}
-
-// For each test, the first line of the open file that it accepts (empty
-// when none is), all in one pass; the file is then closed. A capture is
-// read so, once, so that all its values come from the same capture.
-std::vector<std::string> FindLines(common::File& file, const std::vector<LineTest>& tests) {
-    common::LineReader reader(file);
-    std::vector<std::string> found(tests.size());
-    std::vector<bool> done(tests.size(), false);
-    std::size_t left = tests.size();
-    while (left > 0 && !reader.AtEnd()) {
-        std::string_view line = reader.ReadLine();
-        for (std::size_t i = 0; i < tests.size(); ++i) {
-            if (!done[i] && tests[i](line)) {
-                found[i] = line;
-                done[i] = true;
-                --left;
-            }
-        }
-    }
-    file.Close();
-    return found;
-}
-
 // The first line of the file that `wanted` accepts; empty when none is.
 std::string FindLineWhere(const std::string& path,
                           const std::function<bool(std::string_view)>& wanted) {
@@ -94,17 +70,6 @@ std::string FindLineWhere(const std::string& path,
 
 std::string FindLine(const std::string& path, std::string_view key) {
     return FindLineWhere(path, Holding(key));
-}
-
-std::int64_t FirstNumber(std::string_view text) {
-    std::size_t first = 0;
-    while (first < text.size() && !IsDigit(text[first]))
-        ++first;
-    if (first == text.size()) return -1;
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    // A run too long for 64 bits saturates: it is a reading, only a huge one.
-    common::DigitRun run = common::ReadDigits(text.substr(first), kMax);
-    return run.over ? kMax : static_cast<std::int64_t>(run.value);
 }
 
 std::string TwoDigits(std::int64_t n) {
@@ -133,7 +98,7 @@ namespace {
 
 bool ProcessRunning(std::string_view name) {
     common::File capture = common::CaptureCommand("ps -A", paths::kProcessCapture);
-    return !FindLines(capture, {Holding(name)})[0].empty();
+    return common::ListsProcess(capture, name);
 }
 
 void ProbeSeti() {
@@ -194,16 +159,11 @@ void ProbeUptime() {
 }
 
 void ReadSensorsCapture(common::File& capture) {
-    std::vector<std::string> lines = FindLines(capture, {Holding("CPU Temp:"), Holding("M/B Temp:"),
-                                                         Holding("temp3:"), Holding("CPU Fan")});
-    auto reading = [](const std::string& line) { return line.empty() ? -1 : FirstNumber(line); };
-    Temperature1 = reading(lines[0]);
-    Temperature2 = reading(lines[1]);
-    const std::string& temp3 = lines[2];
-    // The label's own 3 is not the reading.
-    Temperature3 =
-        temp3.empty() ? -1 : FirstNumber(std::string_view(temp3).substr(temp3.find(':') + 1));
-    CpuRpm = reading(lines[3]);
+    const common::SensorsReport report = common::ScanSensorsReport(capture);
+    Temperature1 = report.cpu;
+    Temperature2 = report.board;
+    Temperature3 = report.temp3;
+    CpuRpm = report.fan;
 }
 
 void ProbeSensors() {

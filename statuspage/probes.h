@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/settings.h"
+#include "common/toolreport.h"
 
 namespace statuspage {
 
@@ -28,8 +29,9 @@ extern std::int64_t CpuRpm;
 
 // The first line of the file that holds the key; empty when none does.
 std::string FindLine(const std::string& path, std::string_view key);
-// The first run of decimal digits in the text; -1 without any digit.
-std::int64_t FirstNumber(std::string_view text);
+// The first run of decimal digits in the text; -1 without any digit
+// (common/toolreport.h, shared with mxalert).
+using common::FirstNumber;
 std::string TwoDigits(std::int64_t n);
 
 // "01d 02h 03m 04s." from seconds since boot.

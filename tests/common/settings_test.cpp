@@ -32,6 +32,15 @@ void ExpectDefaults(const common::Settings& s) {
     EXPECT_FALSE(s.days_utc);
     EXPECT_EQ(s.link_receive, 1000000);
     EXPECT_EQ(s.link_transmit, 128000);
+    EXPECT_EQ(s.alert_cpu, 80);
+    EXPECT_EQ(s.alert_board, 60);
+    EXPECT_EQ(s.alert_temp3, 70);
+    EXPECT_TRUE(s.alert_fan);
+    EXPECT_EQ(s.alert_link_down, 10);
+    EXPECT_EQ(s.alert_stale, 300);
+    EXPECT_FALSE(s.alert_client);
+    EXPECT_EQ(s.alert_command, "");
+    EXPECT_EQ(s.alert_heartbeat, "");
 }
 
 // What one line makes of the settings: the field it sets as text, and its
@@ -43,6 +52,15 @@ std::string Field(const common::Settings& s, const std::string& key) {
     if (key == "days") return s.days_utc ? "utc" : "local";
     if (key == "link-receive") return std::to_string(s.link_receive);
     if (key == "link-transmit") return std::to_string(s.link_transmit);
+    if (key == "alert-cpu") return std::to_string(s.alert_cpu);
+    if (key == "alert-board") return std::to_string(s.alert_board);
+    if (key == "alert-temp3") return std::to_string(s.alert_temp3);
+    if (key == "alert-fan") return s.alert_fan ? "yes" : "no";
+    if (key == "alert-link-down") return std::to_string(s.alert_link_down);
+    if (key == "alert-stale") return std::to_string(s.alert_stale);
+    if (key == "alert-client") return s.alert_client ? "yes" : "no";
+    if (key == "alert-command") return s.alert_command;
+    if (key == "alert-heartbeat") return s.alert_heartbeat;
     return "?";
 }
 
@@ -131,6 +149,32 @@ TEST(LoadSettings, EachLineGivesItsValueOrItsProblemAndTheDefault) {
         {"link-transmit = 1M", "link-transmit", "128000",
          "link-transmit \"1M\" is not 1000 to 100000000000 bytes a second; the default 128000 "
          "stays"},
+        {"alert-cpu = 95", "alert-cpu", "95", ""},
+        {"alert-cpu = 200", "alert-cpu", "200", ""},
+        {"alert-cpu = 201", "alert-cpu", "80", "alert-cpu \"201\" is not 1 to 200 degrees; the default 80 stays"},
+        {"alert-cpu = 0", "alert-cpu", "80", "alert-cpu \"0\" is not 1 to 200 degrees; the default 80 stays"},
+        {"alert-board = 55", "alert-board", "55", ""},
+        {"alert-board = -5", "alert-board", "60",
+         "alert-board \"-5\" is not 1 to 200 degrees; the default 60 stays"},
+        {"alert-temp3 = 1", "alert-temp3", "1", ""},
+        {"alert-temp3 = 70C", "alert-temp3", "70",
+         "alert-temp3 \"70C\" is not 1 to 200 degrees; the default 70 stays"},
+        {"alert-fan = no", "alert-fan", "no", ""},
+        {"alert-fan = off", "alert-fan", "yes", "alert-fan \"off\" is not yes or no; the default yes stays"},
+        {"alert-client = yes", "alert-client", "yes", ""},
+        {"alert-client = Yes", "alert-client", "no",
+         "alert-client \"Yes\" is not yes or no; the default no stays"},
+        {"alert-link-down = 1", "alert-link-down", "1", ""},
+        {"alert-link-down = 10080", "alert-link-down", "10080", ""},
+        {"alert-link-down = 10081", "alert-link-down", "10",
+         "alert-link-down \"10081\" is not 1 to 10080 minutes; the default 10 stays"},
+        {"alert-stale = 60", "alert-stale", "60", ""},
+        {"alert-stale = 59", "alert-stale", "300",
+         "alert-stale \"59\" is not 60 to 604800 seconds; the default 300 stays"},
+        {"alert-command = curl -sf -d @- ntfy.sh/x", "alert-command", "curl -sf -d @- ntfy.sh/x", ""},
+        {"alert-heartbeat =  curl -fsS 'https://hc.example/p?a=1'  ", "alert-heartbeat",
+         "curl -fsS 'https://hc.example/p?a=1'", ""},
+        {"alert-command =", "alert-command", "", ""},
         {"# interface = eth7", "interface", "ppp0", ""},
         {"   ", "interface", "ppp0", ""},
         {"colour = red", "interface", "ppp0", "unknown key \"colour\"; it is left out"},

@@ -619,7 +619,7 @@ TEST(PublishSchedule, TheShippedChartLinesMailEveryMessageAndPublishWholePicture
         // The guard that keeps a line silent once its program is gone.
         std::smatch guard;
         ASSERT_TRUE(std::regex_search(command, guard,
-                                      std::regex("^command -v ([a-z]+) >/dev/null && \\1 ")))
+                                      std::regex("^command -v ([a-z]+) >/dev/null && \\1( |$)")))
             << command;
         if (guard[1] == "netchart" || guard[1] == "tempchart") commands.push_back(command);
     }

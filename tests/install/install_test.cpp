@@ -72,7 +72,7 @@ TEST_F(StagedInstall, HonoursAnotherPrefix) {
 TEST_F(StagedInstall, InstalledProgramsAnswerVersion) {
     Install("/usr");
     for (const char* p : {"netsampler", "tempsampler", "netchart", "tempchart", "statuspage",
-                          "mxtime", "mxexport", "nettotals"}) {
+                          "mxtime", "mxexport", "nettotals", "mxalert"}) {
         std::string program = stage_.path() + "/usr/bin/" + p;
         std::string out = stage_.path() + "/version.txt";
         ASSERT_EQ(std::system(("'" + program + "' --version > '" + out + "'").c_str()), 0) << p;

@@ -8,7 +8,7 @@
 namespace {
 
 const std::string kPages[] = {"netsampler.1", "tempsampler.1", "netchart.1", "tempchart.1",
-                              "statuspage.1", "mxtime.1",      "mxexport.1", "nettotals.1", "moxbrel.7"};
+                              "statuspage.1", "mxtime.1",      "mxexport.1", "nettotals.1", "mxalert.1", "moxbrel.7"};
 
 bool Have(const char* tool) {
     std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";

@@ -89,7 +89,7 @@ TEST_P(HelpAndVersion, HelpPrintsUsageAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, HelpAndVersion,
                          ::testing::Values("netsampler", "tempsampler", "netchart", "tempchart",
-                                           "statuspage", "mxexport", "nettotals"));
+                                           "statuspage", "mxexport", "nettotals", "mxalert"));
 
 TEST(HelpAndVersionOfMxtime, AnswersBothAndIgnoresWhatFollows) {
     auto version = RunWith(MXTIME_PROGRAM, {"--version", "x"});

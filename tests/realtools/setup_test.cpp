@@ -945,7 +945,7 @@ TEST_F(Setup, RemoveTakesAwayWhatItPlacedAndKeepsWhatChangedSince) {
          {"removed /usr/local/bin/sensors",
           "took the panel's lines out of the crontab of tovik; its other lines stay:"},
          {"kept /etc/sensors.d/moxbrel.conf: changed since the setup placed it"},
-         "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n# mine\n"},
+         "MAILTO=root\nPATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n# mine\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1020,7 +1020,7 @@ TEST_F(Setup, RemovingThePackageLeavesNoLineOfTheSchedule) {
         {"the shipped crontab", "", ""},
         {"a crontab with a line of the user's",
          "{ crontab -l -u tovik; echo '0 3 * * * backup'; } | crontab -u tovik -; ",
-         "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n"},
+         "MAILTO=root\nPATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n0 3 * * * backup\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1192,12 +1192,13 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
         std::string crontab;
         std::vector<std::string> named;  // the shipped programs named as missing
     } cases[] = {
-        {"an older crontab without two charts and the totals", older,
-         {"netchart 2 ", "tempchart ", "nettotals "}},
-        {"an older crontab with every chart and the totals",
+        {"an older crontab without two charts, the totals and the alerts", older,
+         {"netchart 2 ", "tempchart ", "nettotals ", "mxalert\n"}},
+        {"an older crontab with every chart, the totals and the alerts",
          older + "*/15 * * * * netchart 2 > /var/www/htdocs/moxbrel/net2.bmp\n"
                  "*/5 * * * * tempchart > /var/www/htdocs/moxbrel/temp.bmp\n"
-                 "0 * * * * nettotals > /var/www/htdocs/moxbrel/totals.txt\n",
+                 "0 * * * * nettotals > /var/www/htdocs/moxbrel/totals.txt\n"
+                 "*/2 * * * * mxalert | mail -s panel me@example.org\n",
          {}},
     };
     // A line of the shipped crontab as the setup prints it: its times, the
@@ -1216,7 +1217,7 @@ TEST_F(Setup, NamesOnlyTheShippedLinesThatTheUsersCrontabLacks) {
             << r.out;
         // Each shipped line that runs a chart or the totals is named exactly
         // when it is missing.
-        for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart ", "nettotals "}) {
+        for (const char* chart : {"netchart --png", "netchart 2 ", "tempchart ", "nettotals ", "mxalert\n"}) {
             bool named =
                 std::find(c.named.begin(), c.named.end(), std::string(chart)) != c.named.end();
             std::regex line(kScheduled + std::string(chart));

@@ -503,3 +503,54 @@ TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// mxalert's state file is input anyone may have put there: only a whole
+// state of the run's own user shows, its text escaped; anything else (a
+// link, a FIFO, a huge file, garbage) shows nothing and the page is made.
+TEST_F(StatusPage, TheConditionsThatHoldShowFromMxalertsStateAlone) {
+    const std::string tpl = std::string(common::layout::kTemplateDir) + "index.htm";
+    sandbox::WriteFile(Path(tpl), std::string(kTemplate) + "<p>###(ALERTS)</p>\n");
+    const std::string page = PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n");
+    const std::string state = Path(common::layout::kAlertState);
+    const std::string whole =
+        "mxalert state 1\nnext 3\n"
+        "condition cpu holding 1798859640 0 cpu temperature 83 °C, limit 80, since 2027-01-02 03:14 UTC\n"
+        "condition link starting 1798859700 0 -\n"
+        "condition fan clearing 1798859640 1798859760 cpu fan 0 <b>rpm</b>, since x\n"
+        "end\n";
+    const struct {
+        const char* what;
+        std::function<void()> lay;
+        std::string shown;  // on the page, escaped
+    } cases[] = {
+        {"no state", [] {}, ""},
+        {"a whole state", [&] { sandbox::WriteFile(state, whole); },
+         "cpu temperature 83 °C, limit 80, since 2027-01-02 03:14 UTC; cpu fan 0 &lt;b&gt;rpm&lt;/b&gt;, since x"},
+        {"torn", [&] { sandbox::WriteFile(state, whole.substr(0, whole.size() - 2)); }, ""},
+        {"garbage", [&] { sandbox::WriteFile(state, "mxalert state 1\n\x1b[2J\nend\n"); }, ""},
+        {"huge", [&] { sandbox::WriteFile(state, whole + std::string(100000, '#') + "\n"); }, ""},
+        {"a link to a whole state",
+         [&] {
+             sandbox::WriteFile(state + ".real", whole);
+             ASSERT_EQ(::symlink((state + ".real").c_str(), state.c_str()), 0);
+         },
+         ""},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(state.c_str());
+        c.lay();
+        const sandbox::RunResult r = RunIt();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Page(), page + "<p>" + c.shown + "</p>\n");
+        const std::string collected = sandbox::ReadFile(Path("/tmp/collect.txt"));
+        EXPECT_EQ(collected.find("ALERTS,1\n") != std::string::npos, !c.shown.empty()) << collected;
+        ::unlink(state.c_str());
+    }
+}
+
+}  // namespace
