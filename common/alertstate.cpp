@@ -69,6 +69,12 @@ bool Line(AlertState& state, std::string_view line) {
         state.next = *n;
         return true;
     }
+    if (kind == "settings") {
+        const auto n = Count(line);
+        if (!n) return false;
+        state.settings_said = *n;
+        return true;
+    }
     if (kind == "failing") {
         if (line == "command") state.command_failing = true;
         else if (line == "heartbeat") state.heartbeat_failing = true;
@@ -110,6 +116,20 @@ bool Line(AlertState& state, std::string_view line) {
 
 }  // namespace
 
+std::uint64_t SettingsDigest(std::string_view problems) {
+    if (problems.empty()) return 0;
+    // FNV-1a: a change of any byte changes it, and it never needs a second
+    // copy of the problems in the state.
+    std::uint64_t digest = 14695981039346656037ull;
+    for (char c : problems) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    // Within the state file's counts, and never 0, which is none.
+    digest &= UINT64_MAX / 2;
+    return digest == 0 ? 1 : digest;
+}
+
 std::optional<AlertState> ParseAlertState(std::string_view text) {
     AlertState state;
     bool first = true;
@@ -134,6 +154,7 @@ std::string AlertStateText(const AlertState& state) {
     text += "\nnext " + std::to_string(state.next) + "\n";
     if (state.command_failing) text += "failing command\n";
     if (state.heartbeat_failing) text += "failing heartbeat\n";
+    if (state.settings_said != 0) text += "settings " + std::to_string(state.settings_said) + "\n";
     for (const AlertCondition& c : state.conditions) {
         std::string_view phase;
         for (const auto& p : kPhases)

@@ -16,6 +16,7 @@
 //   mxalert state 1
 //   next 17
 //   failing command
+//   settings 5614879452311843637
 //   condition cpu holding 1798859640 0 cpu temperature 83 °C, limit 80, since …
 //   kept 16 ALERT cpu temperature 83 °C, limit 80, since …
 //   end
@@ -45,7 +46,13 @@ struct AlertState {
     std::uint64_t next = 1;         // the number of the next message
     bool command_failing = false;
     bool heartbeat_failing = false;
+    // The digest of the settings' problems last written (SettingsDigest),
+    // so that a problem is written once, not every minute until it is mended.
+    std::uint64_t settings_said = 0;
 };
+
+// A digest of the settings' problems as written; 0 for none.
+std::uint64_t SettingsDigest(std::string_view problems);
 
 // The most messages kept for the owner's command: the newest.
 inline constexpr std::size_t kKeptMost = 100;

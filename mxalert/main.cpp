@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     common::StartRun(argc, argv, "mxalert", Usage, paths::kHome, paths::kPanelFiles, paths::kState);
     std::vector<common::SettingsProblem> problems;
     const common::Settings settings = common::LoadSettings(paths::kSettings, &problems);
+    std::string problem_text;
     for (const common::SettingsProblem& problem : problems)
-        if (common::WriteFully(2, problem.text + "\n") != 0) break;
+        problem_text += problem.text + "\n";
     const std::int64_t now = common::EpochSeconds();
     // The probes take their time before the lock, which stays short.
     const Readings readings = TakeReadings(settings, now);
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
     StateLock lock(paths::kLock);
     lock.HoldState();
     common::AlertState state = LoadState();
+    // Cron mails what a run writes: a problem goes out when it first shows
+    // (or changes), not every minute until it is mended.
+    const std::uint64_t said = common::SettingsDigest(problem_text);
+    if (said != state.settings_said) {
+        // A note: standard error that cannot take it ends nothing.
+        static_cast<void>(common::WriteFully(2, problem_text));
+        state.settings_said = said;
+    }
     const std::vector<std::string> messages = Advance(state, seen, now, settings.days_utc);
     // Kept only for a command: without one, none waits for the next run.
     if (settings.alert_command.empty())

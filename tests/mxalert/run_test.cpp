@@ -263,9 +263,21 @@ TEST_F(Alert, TheSettingsProblemsGoToStandardError) {
     EXPECT_EQ(Minute(0, Cpu(85), true).out,
               conf + ":1: alert-cpu \"hot\" is not 1 to 200 degrees; the default 80 stays\n" + conf +
                   ":2: unknown key \"alert-cpu-x\"; it is left out\n");
-    const sandbox::RunResult r = Minute(1, Cpu(85));
+    // Once: cron would mail the same lines every minute until they are mended.
+    const sandbox::RunResult r = Minute(1, Cpu(85), true);
     EXPECT_EQ(r.out, "ALERT cpu temperature 85 °C, limit 80, since 2027-01-02 03:00 UTC\n");
     EXPECT_EQ(r.status, 3);
+    // A changed file says its problems again; mended, it says nothing, and
+    // the same mistake made again is said again.
+    Settings("alert-cpu = hot\n");
+    EXPECT_EQ(Minute(2, Cpu(85), true).out,
+              conf + ":1: alert-cpu \"hot\" is not 1 to 200 degrees; the default 80 stays\n");
+    Settings("");
+    EXPECT_EQ(Minute(3, Cpu(85), true).out, "");
+    EXPECT_EQ(Minute(4, Cpu(85), true).out, "");
+    Settings("alert-cpu = hot\n");
+    EXPECT_EQ(Minute(5, Cpu(85), true).out,
+              conf + ":1: alert-cpu \"hot\" is not 1 to 200 degrees; the default 80 stays\n");
 }
 
 class AlertCommand : public Alert {

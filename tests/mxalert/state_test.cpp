@@ -10,6 +10,7 @@ const std::string kWhole =
     "mxalert state 1\n"
     "next 17\n"
     "failing command\n"
+    "settings 5614879452311843637\n"
     "condition cpu holding 1798859640 0 cpu temperature 83 °C, limit 80, since 2027-01-02 03:14 UTC\n"
     "condition link starting 1798859700 0 -\n"
     "condition fan clearing 1798859640 1798859760 cpu fan 0 rpm at cpu temperature 45 °C, since x\n"
@@ -22,6 +23,7 @@ TEST(AlertState, AWholeStateReadsBackAsWritten) {
     EXPECT_EQ(state->next, 17u);
     EXPECT_TRUE(state->command_failing);
     EXPECT_FALSE(state->heartbeat_failing);
+    EXPECT_EQ(state->settings_said, 5614879452311843637u);
     ASSERT_EQ(state->conditions.size(), 3u);
     EXPECT_EQ(state->conditions[2].clear_since, 1798859760);
     ASSERT_EQ(state->kept.size(), 1u);
@@ -48,6 +50,7 @@ TEST(AlertState, AnythingButAWholeStateIsNone) {
         replaced("next 17", "next -1"),
         replaced("next 17", "next 17x"),
         replaced("failing command", "failing everything"),
+        replaced("settings 5614879452311843637", "settings"),
         replaced("holding", "burning"),
         replaced("condition link", "condition Link"),
         replaced("starting 1798859700 0 -", "starting 1798859700 0 text"),
