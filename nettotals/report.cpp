@@ -12,13 +12,6 @@ using namespace counting;
 
 namespace {
 
-Bytes Between(const DayTotals& totals, Day from, Day to) {
-    Bytes sum;
-    for (auto it = totals.lower_bound(from); it != totals.end() && it->first < to; ++it)
-        sum.Add(it->second);
-    return sum;
-}
-
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
@@ -104,10 +97,10 @@ Report MakeReport(const DayTotals& totals, Number now, const common::Settings& s
     report.month_end = report.month == 0 ? 0 : NextBillingMonth(report.month);
     Day month = report.month;
     for (int i = 0; i < months && month != 0; ++i, month = PreviousBillingMonth(month))
-        report.months.emplace_back(month, Between(totals, month, NextBillingMonth(month)));
+        report.months.emplace_back(month, BytesOfDays(totals, month, NextBillingMonth(month)));
     std::reverse(report.months.begin(), report.months.end());
     if (report.month != 0) {
-        report.so_far = Between(totals, report.month, report.month_end);
+        report.so_far = BytesOfDays(totals, report.month, report.month_end);
         const Number start = calendar.Start(report.month);
         report.estimate = Estimate(report.so_far.Total(), logs::Difference(now, start),
                                    logs::Difference(calendar.Start(report.month_end), start));
