@@ -261,6 +261,39 @@ class Streams {
     bool line_ended_ = true;
 };
 
+// Starts `/bin/sh -c command_line` with the descriptors `actions` arrange
+// (which it frees) and the environment `envp`, as the run's tool group: in a
+// session of its own (a process group of its own, and no controlling
+// terminal that anything of the command could reach), every signal at its
+// default and none blocked. Returns posix_spawn's result.
+int StartShell(const std::string& command_line, posix_spawn_file_actions_t& actions,
+               char* const envp[], const std::string& what, pid_t* pid) {
+    posix_spawnattr_t attr;
+    Arranged(posix_spawnattr_init(&attr), what);
+    Arranged(posix_spawnattr_setflags(
+                 &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+             what);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    Arranged(posix_spawnattr_setsigdefault(&attr, &all), what);
+    Arranged(posix_spawnattr_setsigmask(&attr, &none), what);
+    char sh[] = "/bin/sh";
+    char dash_c[] = "-c";
+    std::string line = command_line;
+    char* argv[] = {sh, dash_c, line.data(), nullptr};
+    int started;
+    {
+        SignalsHeld held;
+        started = posix_spawn(pid, sh, &actions, &attr, argv, envp);
+        if (started == 0) SetToolGroup(*pid);
+    }
+    // Freeing what was set up above cannot fail.
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
 }  // namespace
 
 File CaptureCommand(const std::string& command_line, const std::string& capture_path,
@@ -279,34 +312,9 @@ File CaptureCommand(const std::string& command_line, const std::string& capture_
              capture_path);
     // Nothing else the run was started with reaches the tool.
     Arranged(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), capture_path);
-    posix_spawnattr_t attr;
-    Arranged(posix_spawnattr_init(&attr), capture_path);
-    // A session of its own: a process group of its own, and no controlling
-    // terminal that anything of the tool could reach.
-    Arranged(posix_spawnattr_setflags(
-                 &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
-             capture_path);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    Arranged(posix_spawnattr_setsigdefault(&attr, &all), capture_path);
-    Arranged(posix_spawnattr_setsigmask(&attr, &none), capture_path);
-    char sh[] = "/bin/sh";
-    char dash_c[] = "-c";
-    std::string line = command_line;
-    char* argv[] = {sh, dash_c, line.data(), nullptr};
-
     ChildEndHeld child_end;
     pid_t pid;
-    int started;
-    {
-        SignalsHeld held;
-        started = posix_spawn(&pid, sh, &actions, &attr, argv, environ);
-        if (started == 0) SetToolGroup(pid);
-    }
-    // Freeing what was set up above cannot fail.
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int started = StartShell(command_line, actions, environ, capture_path, &pid);
     out.CloseWrite();
     err.CloseWrite();
     Streams streams(out, err, capture.file(), capture_path);
@@ -360,36 +368,15 @@ OwnCommandEnd RunOwnCommand(const std::string& command_line, std::string_view in
     Arranged(posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0),
              what);
     Arranged(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), what);
-    posix_spawnattr_t attr;
-    Arranged(posix_spawnattr_init(&attr), what);
-    Arranged(posix_spawnattr_setflags(
-                 &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
-             what);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    Arranged(posix_spawnattr_setsigdefault(&attr, &all), what);
-    Arranged(posix_spawnattr_setsigmask(&attr, &none), what);
     const char* run_path = std::getenv("PATH");
     std::string path_entry = std::string("PATH=") + (run_path != nullptr ? run_path : "/usr/bin:/bin");
     std::string home_entry = "HOME=" + home;
     char lang_entry[] = "LANG=C.UTF-8";
     char* envp[] = {path_entry.data(), home_entry.data(), lang_entry, nullptr};
-    char sh[] = "/bin/sh";
-    char dash_c[] = "-c";
-    std::string line = command_line;
-    char* argv[] = {sh, dash_c, line.data(), nullptr};
 
     ChildEndHeld child_end;
     pid_t pid;
-    int started;
-    {
-        SignalsHeld held;
-        started = posix_spawn(&pid, sh, &actions, &attr, argv, envp);
-        if (started == 0) SetToolGroup(pid);
-    }
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int started = StartShell(command_line, actions, envp, what, &pid);
     in.CloseRead();
     if (started != 0) return OwnCommandEnd::kFailed;
     Clock::time_point deadline = Clock::now() + limit;

@@ -12,6 +12,7 @@
 #include "common/counting.h"
 #include "tests/support/skip.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/zone.h"
 
 namespace {
 using namespace counting;
@@ -26,29 +27,6 @@ constexpr Number kBerlinMar29 = kMar29 - 3600;        // 00:00 CET
 constexpr Number kBerlinMar30 = kMar29 + 22 * 3600;   // 00:00 CEST, 23 hours later
 constexpr Number kBerlinOct25 = kOct25 - 2 * 3600;    // 00:00 CEST
 constexpr Number kBerlinOct26 = kOct25 + 23 * 3600;   // 00:00 CET, 25 hours later
-
-// The time zone of a case, for the C library, put back afterwards.
-class Zone {
-  public:
-    explicit Zone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~Zone() {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    bool had_ = false;
-    std::string old_;
-};
 
 struct Booked {
     Day day;

@@ -8,6 +8,7 @@
 
 #include "tests/support/sandbox.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/zone.h"
 
 namespace {
 using namespace statuspage;
@@ -23,29 +24,6 @@ std::int64_t At(const char* utc) {
 std::string Line(const char* utc, const char* rest) {
     return std::to_string(At(utc)) + " " + rest + "\n";
 }
-
-// The time zone of a case, for the C library, put back afterwards.
-class Zone {
-  public:
-    explicit Zone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~Zone() {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    bool had_ = false;
-    std::string old_;
-};
 
 void ExpectGlance(const Glance& got, const Glance& want, const std::string& what) {
     EXPECT_EQ(got.link, want.link) << what;
