@@ -193,10 +193,7 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     counting::Tally tally(link, settings.days_utc);
     for (const TrafficSample& s : samples)
         tally.Take(s);
-    Bytes so_far;
-    for (auto it = tally.Days().lower_bound(month);
-         it != tally.Days().end() && it->first < month_end; ++it)
-        so_far.Add(it->second);
+    const Bytes so_far = counting::BytesOfDays(tally.Days(), month, month_end);
     const auto found = tally.Days().find(today);
     const Bytes today_bytes = found == tally.Days().end() ? Bytes{} : found->second;
     glance.today_received = common::HumanBytes(today_bytes.received);
