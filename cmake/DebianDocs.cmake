@@ -37,7 +37,9 @@ License: Expat
 
 # changelog: each NEWS heading "moxbrel <version> (<yyyy-mm-dd>)" becomes
 # "moxbrel (<version>) unstable; urgency=medium", the lines below it stay as
-# they are, and a signature with that day closes the entry.
+# they are, and a signature with that day closes the entry. A second release
+# on one day gives its time, "(<yyyy-mm-dd> <hh:mm>)" in UTC, as each entry's
+# signature must be later than the one before it.
 # Read by lines without CMake's list separator getting in the way.
 file(READ ${PROJECT_SOURCE_DIR}/NEWS news)
 string(ASCII 1 semicolon)
@@ -47,7 +49,7 @@ set(changelog "")
 set(entry "")
 set(days Sun Mon Tue Wed Thu Fri Sat)
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-set(heading "^${PROJECT_NAME} ([0-9.]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+set(heading "^${PROJECT_NAME} ([0-9.]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( [0-2][0-9]:[0-5][0-9])?\\)$")
 macro(moxbrel_close_entry)
     if(NOT entry STREQUAL "")
         string(STRIP "${body}" body)
@@ -57,6 +59,10 @@ endmacro()
 foreach(line IN LISTS news)
     if(line MATCHES "${heading}")
         set(version ${CMAKE_MATCH_1})
+        set(time "00:00")
+        if(NOT CMAKE_MATCH_5 STREQUAL "")
+            string(STRIP "${CMAKE_MATCH_5}" time)
+        endif()
         math(EXPR y "${CMAKE_MATCH_2}")
         math(EXPR m "${CMAKE_MATCH_3}")
         math(EXPR d "${CMAKE_MATCH_4}")
@@ -79,10 +85,10 @@ foreach(line IN LISTS news)
         math(EXPR dow "(${yy} + ${yy} / 4 - ${yy} / 100 + ${yy} / 400 + ${shift} + ${d}) % 7")
         list(GET days ${dow} day)
         set(entry "${PROJECT_NAME} (${version}) unstable; urgency=medium")
-        set(signed "${day}, ${d} ${month} ${y} 00:00:00 +0000")
+        set(signed "${day}, ${d} ${month} ${y} ${time}:00 +0000")
         set(body "")
     elseif(entry STREQUAL "")
-        message(FATAL_ERROR "NEWS: the first line is not \"${PROJECT_NAME} <version> (<yyyy-mm-dd>)\"")
+        message(FATAL_ERROR "NEWS: the first line is not \"${PROJECT_NAME} <version> (<yyyy-mm-dd>)\" or \"(<yyyy-mm-dd> <hh:mm>)\"")
     else()
         string(APPEND body "${line}\n")
     endif()
