@@ -62,7 +62,7 @@ std::uint64_t MonthBytes(const common::Settings& settings, Number now) {
 }
 
 // Whole percent, rounded down: 99.9 % has not reached 100.
-std::string Percent(std::uint64_t part, std::int64_t whole) {
+std::string WholePercent(std::uint64_t part, std::int64_t whole) {
     const long double percent = 100.0L * static_cast<long double>(part) / static_cast<long double>(whole);
     return std::to_string(static_cast<unsigned long long>(percent < 1e18L ? percent : 1e18L));
 }
@@ -150,7 +150,7 @@ std::vector<Observation> Judge(const common::Settings& s, const Readings& r, std
             const auto at = static_cast<std::uint64_t>(level);
             const bool reached = r.month_bytes >= quota / 100 * at + (quota % 100 * at + 99) / 100;
             seen.push_back({"quota-" + std::to_string(level), reached,
-                            "billing month " + Percent(r.month_bytes, *s.quota) +
+                            "billing month " + WholePercent(r.month_bytes, *s.quota) +
                                 " % of the quota, limit " + std::to_string(level) + " %",
                             std::nullopt});
         }
