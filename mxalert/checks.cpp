@@ -6,6 +6,7 @@
 #include "common/fail.h"
 #include "common/file.h"
 #include "common/logs/newest.h"
+#include "common/logs/readback.h"
 #include "common/logs/temperature.h"
 #include "common/logs/traffic.h"
 #include "common/toolreport.h"
@@ -52,13 +53,16 @@ void ReadTemperatureLog(Readings& r) {
     });
 }
 
+// The billing month's bytes, from the log read back to the month's start
+// only: the same cost every minute however old the log.
 std::uint64_t MonthBytes(const common::Settings& settings, Number now) {
-    if (!common::FileExists(paths::kTrafficLog)) return 0;
-    const counting::DayTotals days = counting::CountLog(
-        paths::kTrafficLog, {settings.link_receive, settings.link_transmit}, settings.days_utc);
     counting::Calendar calendar(settings.days_utc);
     const counting::Day month = counting::BillingMonthOf(calendar.DayAt(now), settings.month_start);
-    return counting::BytesOfDays(days, month, counting::NextBillingMonth(month)).Total();
+    counting::Tally tally({settings.link_receive, settings.link_transmit}, settings.days_utc);
+    for (const logs::TrafficSample& sample :
+         logs::TrafficSince(paths::kTrafficLog, calendar.Start(month), now))
+        tally.Take(sample);
+    return counting::BytesOfDays(tally.Days(), month, counting::NextBillingMonth(month)).Total();
 }
 
 // Whole percent, rounded down: 99.9 % has not reached 100.

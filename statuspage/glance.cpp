@@ -1,7 +1,5 @@
 #include "statuspage/glance.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <ctime>
 #include <iterator>
@@ -9,13 +7,11 @@
 #include <vector>
 
 #include "common/counting.h"
-#include "common/file.h"
 #include "common/human.h"
-#include "common/logs/backward.h"
 #include "common/logs/columns.h"
+#include "common/logs/readback.h"
 #include "common/logs/temperature.h"
 #include "common/logs/traffic.h"
-#include "common/logs/trafficplain.h"
 #include "statuspage/freshness.h"
 #include "statuspage/paths.h"
 #include "statuspage/probes.h"
@@ -50,48 +46,8 @@ std::string Rate(std::uint64_t bytes, Number seconds) {
     return common::HumanBytes(bytes / static_cast<std::uint64_t>(seconds)) + "/s";
 }
 
-// The blocks a log is read back in: what is read past the line the reading
-// stops at is at most one block.
-constexpr std::size_t kBlock = std::size_t{1} << 16;
-
 bool Good(const TrafficSample& s) {
     return s.RxBytes >= 0 && s.TxBytes >= 0;
-}
-
-// The accepted lines of a log from its end, in log order: `quick` takes the
-// usual lines in place (see SplitSpan) into `taken`, `parse` any other ended
-// line into a value or refuses it, and `done` says, of each value taken,
-// whether the reading can stop once its span is taken. Nothing when the log
-// is missing, not a regular file, or a read fails.
-template <class Value, class Quick, class Parse, class Done>
-std::vector<Value> ReadBack(const std::string& path, std::size_t expected, Quick&& quick,
-                            Parse&& parse, Done&& done) {
-    std::vector<Value> values;
-    // Room for the lines a sampler writes in the time read back, and the
-    // block read past them: no copy as the table grows.
-    values.reserve(expected + kBlock / 16);
-    const int fd = common::OpenRegular(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return values;
-    common::File log(fd, path);  // closed unchecked on the way out: it was only read
-    const std::int64_t size = common::RegularSize(log);
-    if (size < 0) return values;
-    logs::BackwardReader reader(log, size, kBlock, logs::BackwardReader::Failure::kStop);
-    logs::BackwardReader::Span span;
-    std::vector<Value> taken;
-    while (reader.Previous(span)) {
-        taken.clear();
-        logs::SplitSpan(
-            span, [&](const char* at) { return quick(at, span.end, taken); },
-            [&](const logs::SpanLine& line) {
-                Value value;
-                if (line.ended && parse(line.text, value)) taken.push_back(value);
-            });
-        values.insert(values.end(), taken.rbegin(), taken.rend());
-        if (std::any_of(taken.begin(), taken.end(), done)) break;
-    }
-    if (reader.Failed()) return {};
-    std::reverse(values.begin(), values.end());
-    return values;
 }
 
 // "up since" the first line after the newest break (a failed reading, or
@@ -161,24 +117,7 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     constexpr std::int32_t kLongColumn = 15 * 60;
     const Number chart_start = now - Number{logs::kTrafficColumns + 1} * kLongColumn;
     const Number floor = std::min(month_start, chart_start);
-    logs::PlainLineParser plain;
-    // The usual lines by the quick parser, as nettotals reads them.
-    const auto quick = [&](const char* at, const char* end, std::vector<TrafficSample>& taken) {
-        TrafficSample s;
-        for (std::size_t n; at < end && (n = plain.Parse(at, s.Stamp)) > 0; at += n) {
-            const char* rx = at + plain.Length(0) + 1;
-            s.RxBytes = logs::PlainCounter(rx, plain.Length(1));
-            s.TxBytes = logs::PlainCounter(rx + plain.Length(1) + 1, plain.Length(2));
-            taken.push_back(s);
-        }
-        return at;
-    };
-    const std::vector<TrafficSample> samples = ReadBack<TrafficSample>(
-        net_log, static_cast<std::size_t>(std::clamp<Number>((now - floor) / 60, 0, 1 << 20)),
-        quick,
-        [](std::string_view line, TrafficSample& s) { return logs::ParseTrafficLine(line, s); },
-        // The month's first bytes are counted from the good line before it.
-        [&](const TrafficSample& s) { return Good(s) && s.Stamp < floor; });
+    const std::vector<TrafficSample> samples = logs::TrafficSince(net_log, floor, now);
     if (samples.empty()) return;
 
     // The reading may have gone past the good line before the floor; the
@@ -249,7 +188,7 @@ void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glanc
     const Day today = calendar.DayAt(now);
     if (today == 0) return;
     const Number day_start = calendar.Start(today);
-    const std::vector<TemperatureLine> lines = ReadBack<TemperatureLine>(
+    const std::vector<TemperatureLine> lines = logs::ReadBack<TemperatureLine>(
         temp_log, 1440,
         [](const char* at, const char*, std::vector<TemperatureLine>&) { return at; },
         [](std::string_view text, TemperatureLine& line) {

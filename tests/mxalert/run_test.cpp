@@ -191,6 +191,25 @@ TEST_F(Alert, EachConditionStartsOnceAfterTwoRunsAndClearsOnceAfterTwo) {
     }
 }
 
+// The billing month's bytes count from the last good line before its
+// start: the 800,000 bytes of its first line count, December's 900,000 stay
+// out. The month's lines, every 15 seconds, fill more than two of the blocks
+// the log is read back in (64 KiB), so a reading that stopped short
+// would miss the first.
+TEST_F(Alert, TheQuotaCountsTheBillingMonthFromTheLineBeforeItsStart) {
+    Settings("quota = 1000k\n");
+    constexpr long kJan1 = 1798761600;  // 2027-01-01 00:00 UTC
+    std::string log = std::to_string(kJan1 - 31L * 86400) + " 1000000000 100\n" +
+                      std::to_string(kJan1 - 60) + " 1000900000 100\n";
+    for (long stamp = kJan1 + 15; stamp < kStart; stamp += 15)
+        log += std::to_string(stamp) + " 1001700000 100\n";
+    ASSERT_GT(log.size(), std::size_t{1} << 17);
+    sandbox::WriteFile(Path(layout::kTrafficLog), log);
+    EXPECT_EQ(Minute(0, Received(1001700000)).out, "");
+    EXPECT_EQ(Minute(1, Received(1001700000)).out,
+              "ALERT billing month 80 % of the quota, limit 80 %, since 2027-01-02 03:00 UTC\n");
+}
+
 // A run at each minute, the cpu hot from minute 1 on; the state file
 // replaced by something that is not a state of the run's own before the
 // run at minute `spoiled`.
