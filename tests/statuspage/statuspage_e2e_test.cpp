@@ -57,6 +57,11 @@ class StatusPage : public ::testing::Test {
     }
 
     sandbox::RunResult RunIt() { return sandbox::Run(sandbox::Program("statuspage")); }
+    // At one moment every time, for runs whose collected values are compared whole.
+    sandbox::RunResult RunFrozen() {
+        return sandbox::Run(sandbox::Program("statuspage"),
+                            {.args = {}, .frozen_clock = "2026-12-24 16:48:40"});
+    }
 
     std::string Page() { return sandbox::ReadFile(Path(kPage)); }
 
@@ -461,7 +466,7 @@ TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
     const std::string page = PageOf("RUNNING", "50.000", "42", kNetLine, "45\n32\n40\n2700\n");
 
     sandbox::WriteFile(Path(tpl), with_problems);
-    sandbox::RunResult r = RunIt();
+    sandbox::RunResult r = RunFrozen();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Page(), page + "<p></p>\n");
     const std::string clean = sandbox::ReadFile(Path("/tmp/collect.txt"));
@@ -470,7 +475,7 @@ TEST_F(StatusPage, TheSettingsProblemsAreShownAndThePageIsStillMade) {
 
     sandbox::WriteFile(kSettings, "interface = eth0\nmonth-start = 31\n<b>red</b> = yes\n");
     sandbox::FakeTool("ifconfig", std::string("[ \"$1\" = eth0 ] || exit 1\n") + kIfconfigUp);
-    r = RunIt();
+    r = RunFrozen();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     const std::string problems =
