@@ -32,7 +32,7 @@ void ReadTrafficLog(const common::Settings& settings, Number now, Readings& r) {
         logs::TrafficSample sample{};
         if (!logs::ParseTrafficLine(line, sample)) return false;
         if (!r.traffic_newest) r.traffic_newest = sample.Stamp;
-        if (sample.RxBytes >= 0 && sample.TxBytes >= 0) {
+        if (logs::HasCounts(sample)) {
             r.link_up_lately = sample.Stamp >= window_start;
             // The link was up here: it is down since the line after.
             if (!r.link_down_since) r.link_down_since = sample.Stamp;

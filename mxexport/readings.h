@@ -33,12 +33,6 @@ bool ReadTrafficLine(std::string_view line, TrafficReading& reading);
 // A temperature line counts by the chart's rules, each reading also -1.
 bool ReadTemperatureLine(std::string_view line, TemperatureReading& reading);
 
-// The link's counters, when the line has them: both counts, neither -1 (the
-// sampler writes the pair -1 -1 for a link that was down).
-inline bool HasCounts(const TrafficReading& r) {
-    return r.RxBytes >= 0 && r.TxBytes >= 0;
-}
-
 // The keeping rules of a history: of the counted lines in log order, the
 // longest run whose stamps strictly rise, so that a line stamped a year
 // ahead or a year behind costs that one sample, not the history after it.

@@ -27,6 +27,7 @@ using counting::Bytes;
 using counting::Calendar;
 using counting::Day;
 using logs::Number;
+using logs::HasCounts;
 using logs::TrafficSample;
 
 // "2027-01-02 13:05 CET" in the days' time zone; empty where the C library
@@ -46,22 +47,19 @@ std::string Rate(std::uint64_t bytes, Number seconds) {
     return common::HumanBytes(bytes / static_cast<std::uint64_t>(seconds)) + "/s";
 }
 
-bool Good(const TrafficSample& s) {
-    return s.RxBytes >= 0 && s.TxBytes >= 0;
-}
-
 // "up since" the first line after the newest break (a failed reading, or
 // counters that restarted), or "down since" the first of the newest failed
 // readings.
 std::string LinkState(std::span<const TrafficSample> samples, bool utc) {
     if (samples.empty()) return "";
     std::size_t i = samples.size() - 1;
-    const bool up = Good(samples[i]);
+    const bool up = HasCounts(samples[i]);
     for (; i > 0; --i) {
         const TrafficSample& before = samples[i - 1];
         const TrafficSample& after = samples[i];
-        if (up ? !Good(before) || after.RxBytes < before.RxBytes || after.TxBytes < before.TxBytes
-               : Good(before))
+        if (up ? !HasCounts(before) || after.RxBytes < before.RxBytes ||
+                     after.TxBytes < before.TxBytes
+               : HasCounts(before))
             return (up ? "up since " : "down since ") + TimeText(after.Stamp, utc);
     }
     return (up ? "up since before " : "down since before ") + TimeText(samples[0].Stamp, utc);
@@ -123,7 +121,7 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
     // The reading may have gone past the good line before the floor; the
     // link's state looks back no further, whatever the blocks took in.
     std::size_t first = samples.size();
-    while (first > 0 && !(Good(samples[first - 1]) && samples[first - 1].Stamp < floor))
+    while (first > 0 && !(HasCounts(samples[first - 1]) && samples[first - 1].Stamp < floor))
         --first;
     first = first == 0 ? 0 : first - 1;
     glance.link = LinkState(std::span(samples).subspan(first), settings.days_utc);
@@ -150,10 +148,10 @@ void LookAtTraffic(const std::string& net_log, Number now, const common::Setting
 
     // The two newest good lines, counted by the same rule.
     std::size_t newest = samples.size();
-    while (newest > 0 && !Good(samples[newest - 1]))
+    while (newest > 0 && !HasCounts(samples[newest - 1]))
         --newest;
     std::size_t before = newest == 0 ? 0 : newest - 1;
-    while (before > 0 && !Good(samples[before - 1]))
+    while (before > 0 && !HasCounts(samples[before - 1]))
         --before;
     if (newest > 0 && before > 0) {
         counting::Counter counter(link);

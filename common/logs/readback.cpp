@@ -21,7 +21,7 @@ std::vector<TrafficSample> TrafficSince(const std::string& path, Number floor, N
         path, static_cast<std::size_t>(std::clamp<Number>((now - floor) / 60, 0, 1 << 20)), quick,
         [](std::string_view line, TrafficSample& s) { return ParseTrafficLine(line, s); },
         // The first bytes after the floor are counted from the good line before it.
-        [&](const TrafficSample& s) { return s.RxBytes >= 0 && s.TxBytes >= 0 && s.Stamp < floor; });
+        [&](const TrafficSample& s) { return HasCounts(s) && s.Stamp < floor; });
 }
 
 }  // namespace logs

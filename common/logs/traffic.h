@@ -23,6 +23,10 @@ struct TrafficSample {
     friend bool operator==(const TrafficSample&, const TrafficSample&) = default;
 };
 
+// A good line: both counters read (the sampler writes -1 -1 for a link that
+// was down).
+inline bool HasCounts(const TrafficSample& s) { return s.RxBytes >= 0 && s.TxBytes >= 0; }
+
 // How far apart two Numbers lie, which may be past 2^63 - 1 (a stamp and
 // a moment at opposite ends of the range): unsigned, so nothing wraps.
 constexpr std::uint64_t Distance(Number a, Number b) {

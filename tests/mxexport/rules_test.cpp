@@ -74,9 +74,9 @@ TEST(ReadTemperatureLine, TakesTheChartsRulesAndFailedReadings) {
 TEST(ReadTrafficLine, IsNetchartsCheck) {
     TrafficReading r{};
     EXPECT_TRUE(mxexport::ReadTrafficLine("1700000000 -1 -1", r));
-    EXPECT_FALSE(mxexport::HasCounts(r));
+    EXPECT_FALSE(logs::HasCounts(r));
     EXPECT_TRUE(mxexport::ReadTrafficLine("1700000000 0 0", r));
-    EXPECT_TRUE(mxexport::HasCounts(r));
+    EXPECT_TRUE(logs::HasCounts(r));
     EXPECT_FALSE(mxexport::ReadTrafficLine("1700000000 1 2 ", r));
     EXPECT_FALSE(mxexport::ReadTrafficLine("1700000000  1 2", r));
 }
