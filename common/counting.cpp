@@ -1,6 +1,7 @@
 #include "common/counting.h"
 
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <optional>
 
@@ -182,6 +183,17 @@ std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length) {
 std::string IsoDay(Day day) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", YearOf(day), MonthOf(day), DayOf(day));
+    return text;
+}
+
+std::string MinuteText(Number moment, bool utc) {
+    const auto t = static_cast<std::time_t>(moment);
+    std::tm tm{};
+    char text[64];
+    if ((utc ? ::gmtime_r(&t, &tm) : ::localtime_r(&t, &tm)) == nullptr ||
+        std::strftime(text, sizeof text, utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z", &tm) ==
+            0)
+        return "";
     return text;
 }
 

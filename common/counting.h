@@ -107,6 +107,9 @@ std::uint64_t Estimate(std::uint64_t so_far, Number elapsed, Number length);
 
 // "2026-03-29".
 std::string IsoDay(Day day);
+// "2027-01-02 13:05 CET" in the run's time zone, or "... UTC"; empty where
+// the C library cannot place the moment.
+std::string MinuteText(Number moment, bool utc);
 
 // The bytes of every day that saw any.
 using DayTotals = std::map<Day, Bytes>;

@@ -1,21 +1,16 @@
 #include "mxalert/conditions.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "common/counting.h"
 
 namespace mxalert {
 
 using Phase = common::AlertCondition::Phase;
 
 std::string MomentText(std::int64_t moment, bool days_utc) {
-    const auto t = static_cast<std::time_t>(moment);
-    std::tm tm{};
-    char text[64];
-    const bool ok = days_utc ? ::gmtime_r(&t, &tm) != nullptr : ::localtime_r(&t, &tm) != nullptr;
-    if (!ok || std::strftime(text, sizeof text, days_utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z",
-                             &tm) == 0)
-        return std::to_string(moment);
-    return text;
+    const std::string text = counting::MinuteText(moment, days_utc);
+    return text.empty() ? std::to_string(moment) : text;
 }
 
 std::string LastedText(std::int64_t seconds) {

@@ -1,7 +1,6 @@
 #include "statuspage/glance.h"
 
 #include <algorithm>
-#include <ctime>
 #include <iterator>
 #include <span>
 #include <vector>
@@ -30,19 +29,6 @@ using logs::Number;
 using logs::HasCounts;
 using logs::TrafficSample;
 
-// "2027-01-02 13:05 CET" in the days' time zone; empty where the C library
-// cannot place the moment.
-std::string TimeText(Number moment, bool utc) {
-    const std::time_t t = static_cast<std::time_t>(moment);
-    std::tm tm{};
-    char text[64];
-    if ((utc ? ::gmtime_r(&t, &tm) : ::localtime_r(&t, &tm)) == nullptr ||
-        std::strftime(text, sizeof text, utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z", &tm) ==
-            0)
-        return "";
-    return text;
-}
-
 std::string Rate(std::uint64_t bytes, Number seconds) {
     return common::HumanBytes(bytes / static_cast<std::uint64_t>(seconds)) + "/s";
 }
@@ -60,9 +46,9 @@ std::string LinkState(std::span<const TrafficSample> samples, bool utc) {
         if (up ? !HasCounts(before) || after.RxBytes < before.RxBytes ||
                      after.TxBytes < before.TxBytes
                : HasCounts(before))
-            return (up ? "up since " : "down since ") + TimeText(after.Stamp, utc);
+            return (up ? "up since " : "down since ") + counting::MinuteText(after.Stamp, utc);
     }
-    return (up ? "up since before " : "down since before ") + TimeText(samples[0].Stamp, utc);
+    return (up ? "up since before " : "down since before ") + counting::MinuteText(samples[0].Stamp, utc);
 }
 
 // The busiest column of the chart with columns `seconds` wide, as netchart
@@ -100,7 +86,7 @@ void BusiestColumn(const std::vector<TrafficSample>& samples, Number now, std::i
     if (most == 0) return;
     peak = Rate(static_cast<std::uint64_t>(best.rx), seconds) + " received, " +
            Rate(static_cast<std::uint64_t>(best.tx), seconds) + " sent";
-    at = TimeText(best.moment, settings.days_utc);
+    at = counting::MinuteText(best.moment, settings.days_utc);
 }
 
 void LookAtTraffic(const std::string& net_log, Number now, const common::Settings& settings,
@@ -208,7 +194,7 @@ void LookAtTemperatures(const std::string& temp_log, Number now, bool utc, Glanc
     }
     if (high >= 0)
         glance.temp_high =
-            Degrees(high) + " (" + kSensorNames[high_sensor] + ") at " + TimeText(high_at, utc);
+            Degrees(high) + " (" + kSensorNames[high_sensor] + ") at " + counting::MinuteText(high_at, utc);
     for (int s = 0; s < 3; ++s) {
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
             const Number t = line->temps[std::size_t(s)];
