@@ -38,8 +38,6 @@ int DaysIn(int year, int month) {
     return month == 2 && Leap(year) ? 29 : kDays[month - 1];
 }
 
-using logs::PlainCounter;
-
 // Years a Day holds, and that every C library's calendar reaches.
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
@@ -291,10 +289,7 @@ DayTotals CountLog(const std::string& path, Link link, bool utc) {
                 continue;
             }
             if ((taken = plain.Parse(lines.Cursor(), sample.Stamp)) > 0) {
-                const char* rx = lines.Cursor() + plain.Length(0) + 1;
-                const char* tx = rx + plain.Length(1) + 1;
-                sample.RxBytes = PlainCounter(rx, plain.Length(1));
-                sample.TxBytes = PlainCounter(tx, plain.Length(2));
+                logs::PlainCounters(plain, lines.Cursor(), sample);
                 lines.Skip(taken);
                 tally.Take(sample);
                 continue;

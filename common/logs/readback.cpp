@@ -10,9 +10,7 @@ std::vector<TrafficSample> TrafficSince(const std::string& path, Number floor, N
     const auto quick = [&](const char* at, const char* end, std::vector<TrafficSample>& taken) {
         TrafficSample s;
         for (std::size_t n; at < end && (n = plain.Parse(at, s.Stamp)) > 0; at += n) {
-            const char* rx = at + plain.Length(0) + 1;
-            s.RxBytes = PlainCounter(rx, plain.Length(1));
-            s.TxBytes = PlainCounter(rx + plain.Length(1) + 1, plain.Length(2));
+            PlainCounters(plain, at, s);
             taken.push_back(s);
         }
         return at;

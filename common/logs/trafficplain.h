@@ -207,4 +207,11 @@ inline Number PlainCounter(const char* at, int length) {
     return static_cast<Number>(common::words::DigitsValueAt(at, length));
 }
 
+// The counters of the line at `line` that `plain` took last, read in place.
+inline void PlainCounters(const PlainLineParser& plain, const char* line, TrafficSample& sample) {
+    const char* rx = line + plain.Length(0) + 1;
+    sample.RxBytes = PlainCounter(rx, plain.Length(1));
+    sample.TxBytes = PlainCounter(rx + plain.Length(1) + 1, plain.Length(2));
+}
+
 }  // namespace logs
