@@ -19,6 +19,7 @@
 
 #include "common/layout.h"
 #include "tests/faults/setup.h"
+#include "tests/support/reachable.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 
@@ -41,32 +42,7 @@ void Own(const std::string& path, uid_t uid, gid_t gid) {
     ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
 }
 
-// The spare uids must reach the sandbox, as the panel's user reaches
-// /home/tovik on a real machine; a checkout below a folder only its owner
-// may enter (mktemp -d makes one) would stop them at its door. For the run
-// of the tests, every folder above the sandbox lets others pass (o+x, not
-// read); each gets its own mode back at the end.
-class SandboxReachable : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        for (fs::path dir = fs::path(sandbox::Root()).parent_path(); !dir.empty();
-             dir = dir.parent_path()) {
-            struct stat st {};
-            if (::stat(dir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) &&
-                ::chmod(dir.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
-                opened_.emplace_back(dir, st.st_mode & 07777);
-            if (dir == dir.root_path()) break;
-        }
-    }
-    void TearDown() override {
-        for (const auto& [dir, mode] : opened_)
-            ::chmod(dir.c_str(), mode);
-        opened_.clear();
-    }
-
-  private:
-    std::vector<std::pair<fs::path, mode_t>> opened_;
-};
+// The spare uids must reach the sandbox (tests/support/reachable.h).
 [[maybe_unused]] ::testing::Environment* const kSandboxReachable =
     ::testing::AddGlobalTestEnvironment(new SandboxReachable);
 

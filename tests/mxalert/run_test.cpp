@@ -16,6 +16,7 @@
 
 #include "common/layout.h"
 #include "tests/support/launch.h"
+#include "tests/support/reachable.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/skip.h"
 
@@ -25,6 +26,10 @@ namespace layout = common::layout;
 using sandbox::Path;
 
 constexpr uid_t kUser = 4242;  // the panel's user in a run of the tests as root
+
+// The command tests run mxalert as kUser, who must reach the sandbox.
+[[maybe_unused]] ::testing::Environment* const kSandboxReachable =
+    ::testing::AddGlobalTestEnvironment(new SandboxReachable);
 constexpr uid_t kOther = 4244;  // another local user
 
 // 2027-01-02 03:00:00 UTC.
